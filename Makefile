@@ -1,0 +1,43 @@
+# make test: install what is missing, build with AddressSanitizer and
+#            UndefinedBehaviorSanitizer, run every test.
+# make run:  install what is missing, build optimised, run the main job.
+JOBS ?= $(shell nproc)
+ASAN_DIR := build/asan
+REL_DIR := build/release
+GENERATOR := -G Ninja
+
+.PHONY: deps test run build-asan build-release bench format clean
+
+deps:
+	@bash scripts/install-deps.sh
+
+$(ASAN_DIR)/build.ninja: | deps
+	cmake -S . -B $(ASAN_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DQUORVYN_SANITIZE=ON \
+	  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1"
+
+$(REL_DIR)/build.ninja: | deps
+	cmake -S . -B $(REL_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DQUORVYN_TESTS=OFF
+
+build-asan: deps $(ASAN_DIR)/build.ninja
+	cmake --build $(ASAN_DIR) -j $(JOBS)
+
+build-release: deps $(REL_DIR)/build.ninja
+	cmake --build $(REL_DIR) -j $(JOBS) --target quorvyn
+
+test: build-asan
+	cd $(ASAN_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --output-on-failure -j $(JOBS)
+
+run: build-release
+	./$(REL_DIR)/src/cli/quorvyn $(RUN_ARGS)
+
+bench: deps
+	cmake -S . -B build/bench $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DQUORVYN_TESTS=OFF -DQUORVYN_BENCH=ON
+	cmake --build build/bench -j $(JOBS)
+
+format:
+	git ls-files '*.h' '*.cc' | xargs clang-format -i
+
+clean:
+	rm -rf build

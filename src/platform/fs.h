@@ -1,0 +1,98 @@
+// Files and directories as the engine needs them, with the operating system's
+// own error text carried in EngineError::Io. Linux needs the parent directory
+// fsynced after a create, rename or unlink for the change itself to be durable;
+// the helpers here do that where they change a directory.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/error.h"
+
+namespace quorvyn::platform {
+
+using core::Result;
+using core::Status;
+namespace fs = std::filesystem;
+
+// Reads a whole file.
+Result<std::string> read_file(const fs::path& path);
+
+// Replaces `path` durably: writes "<path>.tmp", flushes it, renames it over
+// `path`, then fsyncs the parent directory.
+Status write_file_atomic(const fs::path& path, std::string_view contents);
+
+// Forces a directory's entries (creates, renames, unlinks) to stable storage.
+Status sync_directory(const fs::path& dir);
+
+// Creates `dir` and its parents; succeeds if it already exists.
+Status create_directories(const fs::path& dir);
+
+// Removes a file and fsyncs its directory; a missing file is not an error.
+Status remove_file(const fs::path& path);
+
+// Renames `from` over `to` and fsyncs the parent directory (of both if they differ).
+Status rename_file(const fs::path& from, const fs::path& to);
+
+bool file_exists(const fs::path& path);
+
+// An owned file descriptor opened for reading and writing (append-style use by
+// segment files and logs). Moves, never copies; closes on destruction.
+class File {
+ public:
+  enum class Mode : std::uint8_t {
+    ReadOnly,
+    ReadWrite,        // must exist
+    CreateReadWrite,  // create if missing
+    CreateTruncate,   // create if missing, cut to zero length
+    CreateExclusive,  // fail if it exists
+    Append,           // create if missing, every write goes to the end
+  };
+
+  File() = default;
+  ~File();
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  // Opening with a create mode fsyncs the parent directory when the file is new.
+  static Result<File> open(const fs::path& path, Mode mode);
+
+  bool is_open() const noexcept { return fd_ >= 0; }
+  int fd() const noexcept { return fd_; }
+  const fs::path& path() const noexcept { return path_; }
+
+  // Writes all of `data` at the current position (the end for Append).
+  Status write_all(std::string_view data);
+  // Writes all of `data` at `offset` without moving the position.
+  Status write_at(std::uint64_t offset, std::string_view data);
+  // Reads exactly `len` bytes at `offset`; a short file is an Io error (UnexpectedEof).
+  Result<std::string> read_at(std::uint64_t offset, std::size_t len) const;
+  // Reads up to `len` bytes at `offset` (fewer at the end of the file).
+  Result<std::string> read_some_at(std::uint64_t offset, std::size_t len) const;
+  Result<std::uint64_t> size() const;
+  Status truncate(std::uint64_t len);
+  // fsync: data and metadata to stable storage.
+  Status sync();
+  // fdatasync: data (and size) to stable storage.
+  Status sync_data();
+  // A second descriptor for the same open file (the group-commit leader flushes one).
+  Result<File> duplicate() const;
+  // Takes a non-blocking exclusive advisory lock; false when another holder has it.
+  Result<bool> try_lock_exclusive();
+  void close();
+
+ private:
+  File(int fd, fs::path path) : fd_(fd), path_(std::move(path)) {}
+  int fd_ = -1;
+  fs::path path_;
+};
+
+// EngineError::Io from errno, with an optional context prefix ("open x: ...").
+core::EngineError io_error_from_errno(int err, std::string_view context = {});
+
+}  // namespace quorvyn::platform
