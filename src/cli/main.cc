@@ -1,11 +1,12 @@
 // The `quorvyn` command-line program.
-#include <cstdio>
+#include <iostream>
+
+#include "cli/app/dispatch.h"
 
 int main(int argc, char** argv) {
-  std::fputs(
-      "quorvyn: QuorvynDB command-line program\n"
-      "\n"
-      "usage: quorvyn <command> [options]\n",
-      stdout);
-  return 0;
+  quorvyn::cli::Args args(argv + 1, argv + argc);
+  quorvyn::cli::Io io{std::cout, std::cerr};
+  int status = quorvyn::cli::main_dispatch(args, io);
+  std::cout.flush();
+  return status;
 }

@@ -1,0 +1,38 @@
+#include "cli/app/options.h"
+
+#include <algorithm>
+
+namespace quorvyn::cli {
+
+std::optional<std::string> cli_flag_value(const Args& args, std::string_view name) {
+  auto it = std::find(args.begin(), args.end(), name);
+  if (it == args.end() || it + 1 == args.end()) return std::nullopt;
+  return *(it + 1);
+}
+
+std::vector<std::string> cli_flag_values(const Args& args, std::string_view name) {
+  std::vector<std::string> values;
+  for (std::size_t i = 0; i + 1 < args.size(); ++i) {
+    if (args[i] == name) values.push_back(args[++i]);
+  }
+  return values;
+}
+
+bool cli_has_flag(const Args& args, std::string_view name) {
+  return std::find(args.begin(), args.end(), name) != args.end();
+}
+
+std::vector<std::string> cli_positional_args(const Args& args) {
+  std::vector<std::string> positional;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a.size() >= 2 && a[0] == '-' && a[1] == '-') {
+      ++i;  // skip the option's value too
+      continue;
+    }
+    positional.push_back(a);
+  }
+  return positional;
+}
+
+}  // namespace quorvyn::cli

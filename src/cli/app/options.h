@@ -1,0 +1,23 @@
+// Small pure functions over a handler's argument list. An option is an
+// argument equal to its name; its value is the next argument, whatever it
+// looks like. The first occurrence counts; an option given last is absent.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/app/dispatch.h"
+
+namespace quorvyn::cli {
+
+std::optional<std::string> cli_flag_value(const Args& args, std::string_view name);
+// The value of every occurrence, in order; a value is never read as an option.
+std::vector<std::string> cli_flag_values(const Args& args, std::string_view name);
+bool cli_has_flag(const Args& args, std::string_view name);
+// Arguments that are not options or option values. Every argument of two or
+// more characters beginning with "--" takes the next argument as its value.
+std::vector<std::string> cli_positional_args(const Args& args);
+
+}  // namespace quorvyn::cli
