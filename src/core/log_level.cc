@@ -1,0 +1,17 @@
+#include "core/log_level.h"
+
+#include <array>
+
+namespace quorvyn::core {
+
+namespace log_level_detail {
+
+constexpr std::array<std::string_view, 5> kLogLevelLabels = {"DEBUG", "INFO", "WARN", "ERROR", "OFF"};
+
+}  // namespace log_level_detail
+
+std::string_view log_level_label(LogLevel level) noexcept {
+  return log_level_detail::kLogLevelLabels[static_cast<std::size_t>(level)];
+}
+
+}  // namespace quorvyn::core
