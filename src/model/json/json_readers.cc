@@ -1,0 +1,156 @@
+#include "model/json/json_readers.h"
+
+#include <fmt/format.h>
+
+namespace quorvyn::model {
+
+namespace json_readers_detail {
+
+EngineError eof_value(const JsonText& t) { return t.peek_error("EOF while parsing a value"); }
+
+bool starts_number(char c) { return c == '-' || (c >= '0' && c <= '9'); }
+
+// The message of an integer that does not fit the field, or of a float given
+// for an integer field.
+std::string out_of_range_message(const JsonNumber& n, std::string_view name) {
+  if (std::holds_alternative<double>(n)) return json_invalid_type_message(json_found_number(n), name);
+  return json_invalid_value_message(json_found_number(n), name);
+}
+
+Result<JsonNumber> text_number(JsonText& t, std::string_view name) {
+  auto c = t.peek();
+  if (!c) return core::fail(eof_value(t));
+  if (!starts_number(*c)) return core::fail(t.invalid_type(name));
+  return t.parse_number();
+}
+
+// A parsed value's number in the shape the text reader gives it.
+std::optional<JsonNumber> node_number(const nlohmann::json& v) {
+  if (v.is_number_unsigned()) return JsonNumber{v.get<std::uint64_t>()};
+  if (v.is_number_integer()) {
+    auto i = v.get<std::int64_t>();
+    if (i >= 0) return JsonNumber{static_cast<std::uint64_t>(i)};
+    return JsonNumber{i};
+  }
+  if (v.is_number_float()) return JsonNumber{v.get<double>()};
+  return std::nullopt;
+}
+
+bool fits_unsigned(const JsonNumber& n, std::uint64_t max, std::uint64_t& out) {
+  const auto* u = std::get_if<std::uint64_t>(&n);
+  if (!u || *u > max) return false;
+  out = *u;
+  return true;
+}
+
+bool fits_signed(const JsonNumber& n, std::int64_t min, std::int64_t max, std::int64_t& out) {
+  if (const auto* u = std::get_if<std::uint64_t>(&n)) {
+    if (*u > static_cast<std::uint64_t>(max)) return false;
+    out = static_cast<std::int64_t>(*u);
+    return true;
+  }
+  if (const auto* i = std::get_if<std::int64_t>(&n)) {
+    if (*i < min || *i > max) return false;
+    out = *i;
+    return true;
+  }
+  return false;
+}
+
+double as_double(const JsonNumber& n) {
+  return std::visit([](auto v) { return static_cast<double>(v); }, n);
+}
+
+}  // namespace json_readers_detail
+
+namespace rd = json_readers_detail;
+
+Result<std::string> JsonStringReader::read(JsonText& t) const {
+  auto c = t.peek();
+  if (!c) return core::fail(rd::eof_value(t));
+  if (*c != '"') return core::fail(t.invalid_type("a string"));
+  return t.parse_string();
+}
+
+Result<std::string> JsonStringReader::read(JsonNode n) const {
+  if (!n->is_string()) return core::fail(json_invalid_type(n.value(), "a string"));
+  return n->get<std::string>();
+}
+
+Result<bool> JsonBoolReader::read(JsonText& t) const {
+  auto c = t.peek();
+  if (!c) return core::fail(rd::eof_value(t));
+  if (*c != 't' && *c != 'f') return core::fail(t.invalid_type("a boolean"));
+  return t.parse_bool();
+}
+
+Result<bool> JsonBoolReader::read(JsonNode n) const {
+  if (!n->is_boolean()) return core::fail(json_invalid_type(n.value(), "a boolean"));
+  return n->get<bool>();
+}
+
+Result<std::monostate> JsonUnitReader::read(JsonText& t) const {
+  auto c = t.peek();
+  if (!c) return core::fail(rd::eof_value(t));
+  if (*c != 'n') return core::fail(t.invalid_type("unit"));
+  if (auto s = t.parse_null(); !s) return core::fail(std::move(s.error()));
+  return std::monostate{};
+}
+
+Result<std::monostate> JsonUnitReader::read(JsonNode n) const {
+  if (!n->is_null()) return core::fail(json_invalid_type(n.value(), "unit"));
+  return std::monostate{};
+}
+
+Result<nlohmann::json> JsonAnyReader::read(JsonText& t) const { return t.parse_value(); }
+
+Result<nlohmann::json> JsonAnyReader::read(JsonNode n) const {
+  if (auto s = n.check_nesting(); !s) return core::fail(std::move(s.error()));
+  return n.value();
+}
+
+Result<std::uint64_t> json_read_unsigned(JsonText& t, std::uint64_t max, std::string_view name) {
+  auto n = rd::text_number(t, name);
+  if (!n) return core::fail(std::move(n.error()));
+  std::uint64_t out = 0;
+  if (!rd::fits_unsigned(*n, max, out)) return core::fail(t.error(rd::out_of_range_message(*n, name)));
+  return out;
+}
+
+Result<std::uint64_t> json_read_unsigned(JsonNode n, std::uint64_t max, std::string_view name) {
+  auto num = rd::node_number(n.value());
+  if (!num) return core::fail(json_invalid_type(n.value(), name));
+  std::uint64_t out = 0;
+  if (!rd::fits_unsigned(*num, max, out)) return core::fail(json_error(rd::out_of_range_message(*num, name)));
+  return out;
+}
+
+Result<std::int64_t> json_read_signed(JsonText& t, std::int64_t min, std::int64_t max, std::string_view name) {
+  auto n = rd::text_number(t, name);
+  if (!n) return core::fail(std::move(n.error()));
+  std::int64_t out = 0;
+  if (!rd::fits_signed(*n, min, max, out)) return core::fail(t.error(rd::out_of_range_message(*n, name)));
+  return out;
+}
+
+Result<std::int64_t> json_read_signed(JsonNode n, std::int64_t min, std::int64_t max, std::string_view name) {
+  auto num = rd::node_number(n.value());
+  if (!num) return core::fail(json_invalid_type(n.value(), name));
+  std::int64_t out = 0;
+  if (!rd::fits_signed(*num, min, max, out)) return core::fail(json_error(rd::out_of_range_message(*num, name)));
+  return out;
+}
+
+Result<double> json_read_double(JsonText& t, std::string_view name) {
+  auto n = rd::text_number(t, name);
+  if (!n) return core::fail(std::move(n.error()));
+  return rd::as_double(*n);
+}
+
+Result<double> json_read_double(JsonNode n, std::string_view name) {
+  auto num = rd::node_number(n.value());
+  if (!num) return core::fail(json_invalid_type(n.value(), name));
+  return rd::as_double(*num);
+}
+
+}  // namespace quorvyn::model
