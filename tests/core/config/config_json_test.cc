@@ -58,6 +58,71 @@ TEST(ConfigJson, BuiltInConfiguration) {
   }
 }
 
+// The whole form of the built-in configuration, member by member.
+TEST(ConfigJson, BuiltInConfigurationGolden) {
+  const json expected = json::parse(R"({
+    "server": {"host": "127.0.0.1", "port": 8427, "protocol": "quorvyn", "node_id": "local-node",
+               "region_id": "local", "shutdown_grace_secs": 5, "max_connections": 128,
+               "idle_in_transaction_timeout_secs": 60, "max_pending_writes_per_transaction": 50000,
+               "rate_limit_per_sec": 0, "rate_limit_burst": 0, "query_sample_every": 0},
+    "modules": {"sql": true, "document": false, "cache": true, "vector": false, "graph": false, "llm": true,
+                "cluster": false},
+    "resources": {"max_memory_mb": 2048, "foreground_workers": 4, "background_workers": 2,
+                  "max_request_bytes": 4194304, "max_sql_rows": 100000, "max_document_limit": 10000,
+                  "max_vector_top_k": 1000, "max_graph_neighbors": 10000, "slow_query_ms": 500,
+                  "statement_timeout_ms": 0, "max_statement_timeout_ms": 3600000, "max_query_memory_mb": 0,
+                  "max_query_cpu_ms": 0},
+    "cache": {"enabled": true, "max_memory_mb": 256, "eviction": "lru", "sql_auto": false, "sql_ttl_ms": 5000,
+              "hot_keys": 0, "expiry_sweep_ms": 0},
+    "storage": {"data_dir": "./data", "fsync": true, "segment_max_bytes": 67108864, "engine": "append-log-v1",
+                "max_index_memory_mb": 512, "index_cache_entries": 100000, "index_partition_count": 256,
+                "index_keys_off_heap": false, "index_snapshot_enabled": false,
+                "index_snapshot_interval_records": 100000, "auto_compaction_enabled": false,
+                "auto_compaction_interval_secs": 300, "auto_compaction_min_percent": 50,
+                "auto_compaction_min_bytes": 268435456, "auto_compaction_budget_bytes": 67108864,
+                "allow_checksum_failures": false, "allow_future_format_version": false},
+    "security": {"auth_mode": "password", "dev_auth": false, "allow_default_admin": false,
+                 "default_admin_user": "admin", "default_admin_password": "plume",
+                 "login_rate_limit": {"enabled": true, "max_failures": 5, "window_secs": 60, "lockout_secs": 300,
+                                      "user_backoff_cap_secs": 30}},
+    "llm": {"toon_enabled": true, "redact_sensitive_by_default": true, "max_export_rows": 1000},
+    "bridge": {"enabled": false, "host": "127.0.0.1", "port": 8428, "session_ttl_minutes": 60,
+               "bind_session_to_ip": false, "tls": {"enabled": false, "cert_file": "", "key_file": ""},
+               "allowed_origins": []},
+    "logging": {"level": "info", "to_stderr": true, "to_file": true, "file_name": "quorvyn.log", "format": "text",
+                "max_file_bytes": 10485760, "max_files": 5, "request_log": false,
+                "audit": {"enabled": false, "file_name": "audit.log"}},
+    "observability": {"enabled": true, "host": "127.0.0.1", "port": 8429, "metrics": "loopback"},
+    "compute": {"backend": "auto"},
+    "tls": {"enabled": false, "cert_file": "", "key_file": "", "ca_file": "", "require_client_cert": false},
+    "region": {"id": null, "node_id": null, "service_user": null, "service_password_env": null, "max_hops": 4},
+    "sharding": {"enabled": false, "shards": 0, "nodes": [], "placement": "modulo"},
+    "raft": {"enabled": false, "tick_ms": 50, "replicate_writes": false, "linearizable_reads": false,
+             "forward_writes": false, "pre_vote": false, "snapshot_threshold_entries": 0, "peer_tls": false,
+             "peer_ca_file": "", "peer_server_name": "", "peer_cert_file": "", "peer_key_file": "", "peers": []},
+    "replication": {"retention": {"enabled": true, "max_events": 250000, "max_age_secs": 604800,
+                                  "interval_secs": 60}},
+    "cdc": {"webhook_url": "", "database": "", "consumer": "webhook", "poll_ms": 1000, "batch": 256},
+    "embedding": {"url": "", "model": "", "api_key_env": "", "timeout_ms": 30000},
+    "chat_model": {"url": "", "model": "", "api_key_env": "", "timeout_ms": 30000},
+    "index_advisor": {"auto_apply": false, "databases": [], "min_scans": 100, "max_per_run": 3,
+                      "every_ms": 3600000},
+    "s3": {"enabled": false, "keys": []},
+    "rebalance": {"auto": false, "wait_for_nodes_secs": 300},
+    "cache_snapshot": {"interval_secs": 0, "databases": ["main"], "keep": 5},
+    "sync": [],
+    "cache_refresh": [],
+    "tracing": {"otlp_endpoint": "", "service_name": "quorvyndb", "export_interval_ms": 2000},
+    "redaction": [],
+    "time_travel": {"databases": [], "interval_s": 3600, "keep_s": 86400},
+    "regions": {},
+    "placement": {},
+    "projections": {}
+  })");
+  const json actual = config_to_json(config_default());
+  EXPECT_EQ(actual, expected) << actual.dump(1);
+}
+
 TEST(ConfigJson, MembersIterateInByteOrder) {
   const json j = config_to_json(config_default());
   std::string previous;
