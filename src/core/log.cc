@@ -101,11 +101,11 @@ std::unique_ptr<Logger> Logger::open(const LogOptions& options, const std::files
                                                          : std::filesystem::path(*options.log_dir);
   if (options.to_file) {
     logger->general_.file =
-        RotatingLogFile::open(dir, options.file_name, options.max_file_bytes, options.max_files, "general log");
+        log_file_open(dir, options.file_name, options.max_file_bytes, options.max_files, "general log");
   }
   if (options.audit.enabled) {
     logger->audit_.file =
-        RotatingLogFile::open(dir, options.audit.file_name, options.max_file_bytes, options.max_files, "audit log");
+        log_file_open(dir, options.audit.file_name, options.max_file_bytes, options.max_files, "audit log");
   }
   return logger;
 }
@@ -113,7 +113,7 @@ std::unique_ptr<Logger> Logger::open(const LogOptions& options, const std::files
 void Logger::write_to(GuardedFile& target, std::string_view line) noexcept {
   if (!target.file) return;
   std::lock_guard lock(target.mu);
-  target.file->write_line(line);
+  log_file_write_line(*target.file, line);
 }
 
 void Logger::write(const LogRecord& record) noexcept {

@@ -20,9 +20,9 @@ void log_file_warn_open_failure(std::string_view label, const std::filesystem::p
 
 }  // namespace
 
-std::optional<RotatingLogFile> RotatingLogFile::open(const std::filesystem::path& dir, std::string_view file_name,
-                                                     std::uint64_t max_file_bytes, std::uint32_t max_files,
-                                                     std::string_view label) {
+std::optional<RotatingLogFile> log_file_open(const std::filesystem::path& dir, std::string_view file_name,
+                                             std::uint64_t max_file_bytes, std::uint32_t max_files,
+                                             std::string_view label) {
   std::filesystem::path path = dir / file_name;
   if (auto made = platform::create_directories(dir); !made) {
     log_file_warn_open_failure(label, path, made.error());
@@ -66,13 +66,15 @@ void RotatingLogFile::rotate() {
   // Otherwise the old handle keeps writing into rotated file 1 and counts on.
 }
 
-void RotatingLogFile::write_line(std::string_view line) {
-  if (needs_rotation(line.size())) rotate();
+void log_file_write_line(RotatingLogFile& file, std::string_view line) {
+  if (file.needs_rotation(line.size())) file.rotate();
+  // One write for the line and its end, so a failure never leaves half of it
+  // counted.
   std::string buffer;
   buffer.reserve(line.size() + 1);
   buffer.append(line);
   buffer.push_back('\n');
-  if (file_.write_all(buffer)) size_ += buffer.size();
+  if (file.file_.write_all(buffer)) file.size_ += buffer.size();
 }
 
 std::string log_timestamp_text(std::uint64_t ms) {

@@ -14,22 +14,24 @@
 
 namespace quorvyn::core {
 
-class RotatingLogFile {
- public:
-  // Creates `dir` with its parents and opens `file_name` in it for appending.
-  // On failure prints "[WARN] logging: could not open <label> at <path>: <os
-  // text>; falling back to stderr" to standard error and returns nullopt.
-  static std::optional<RotatingLogFile> open(const std::filesystem::path& dir, std::string_view file_name,
+class RotatingLogFile;
+
+// Creates `dir` with its parents and opens `file_name` in it for appending.
+// On failure prints "[WARN] logging: could not open <label> at <path>: <os
+// text>; falling back to stderr" to standard error and returns nullopt.
+std::optional<RotatingLogFile> log_file_open(const std::filesystem::path& dir, std::string_view file_name,
                                              std::uint64_t max_file_bytes, std::uint32_t max_files,
                                              std::string_view label);
 
+// Rotates first when the line (plus its line end) would carry a non-empty file
+// past `max_file_bytes`, then appends `line` and "\n". Not thread-safe: the
+// owner serialises calls.
+void log_file_write_line(RotatingLogFile& file, std::string_view line);
+
+class RotatingLogFile {
+ public:
   RotatingLogFile(RotatingLogFile&&) noexcept = default;
   RotatingLogFile& operator=(RotatingLogFile&&) noexcept = default;
-
-  // Rotates first when the line (plus its line end) would carry a non-empty file
-  // past `max_file_bytes`, then appends `line` and "\n". Not thread-safe: the
-  // owner serialises calls.
-  void write_line(std::string_view line);
 
   // Bytes counted in the current file.
   std::uint64_t size() const noexcept { return size_; }
@@ -38,6 +40,10 @@ class RotatingLogFile {
   std::filesystem::path rotated_path(std::uint64_t k) const;
 
  private:
+  friend std::optional<RotatingLogFile> log_file_open(const std::filesystem::path&, std::string_view, std::uint64_t,
+                                                      std::uint32_t, std::string_view);
+  friend void log_file_write_line(RotatingLogFile& file, std::string_view line);
+
   RotatingLogFile(std::filesystem::path dir, std::string file_name, std::uint64_t max_file_bytes,
                   std::uint32_t max_files, platform::File file, std::uint64_t size)
       : dir_(std::move(dir)),

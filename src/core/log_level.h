@@ -3,17 +3,9 @@
 // upper-case label of its level.
 #pragma once
 
-#include <cstdint>
 #include <string_view>
 
-#if __has_include("core/config/config_enums.h")
 #include "core/config/config_enums.h"
-#else
-namespace quorvyn::core {
-enum class LogLevel : std::uint8_t { Debug, Info, Warn, Error, Off };
-enum class LogFormat : std::uint8_t { Text, Json };
-}  // namespace quorvyn::core
-#endif
 
 namespace quorvyn::core {
 

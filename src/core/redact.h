@@ -13,21 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-#if __has_include("core/config/config_entries.h")
 #include "core/config/config_entries.h"
-#else
-namespace quorvyn::core {
-// One [[redaction]] entry: the fields of `model` data from `source` ("*" for
-// any source) to redact.
-struct RedactionRule {
-  std::string model;
-  std::string source;
-  std::vector<std::string> fields;
-
-  bool operator==(const RedactionRule&) const = default;
-};
-}  // namespace quorvyn::core
-#endif
 
 namespace quorvyn::core {
 

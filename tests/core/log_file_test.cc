@@ -46,26 +46,26 @@ TEST(RotatingLogFileTest, OpensInNewNestedDirectoryAndCountsExistingBytes) {
   test_util::TempDir tmp;
   auto dir = tmp.path() / "a" / "b";
   {
-    auto file = RotatingLogFile::open(dir, "x.log", 100, 2, "general log");
+    auto file = log_file_open(dir, "x.log", 100, 2, "general log");
     ASSERT_TRUE(file);
     EXPECT_EQ(file->size(), 0u);
-    file->write_line("hello");
+    log_file_write_line(*file, "hello");
     EXPECT_EQ(file->size(), 6u);
   }
-  auto again = RotatingLogFile::open(dir, "x.log", 100, 2, "general log");
+  auto again = log_file_open(dir, "x.log", 100, 2, "general log");
   ASSERT_TRUE(again);
   EXPECT_EQ(again->size(), 6u);
-  again->write_line("world");
+  log_file_write_line(*again, "world");
   EXPECT_EQ(slurp(dir / "x.log"), "hello\nworld\n");
 }
 
 TEST(RotatingLogFileTest, LineThatWouldPassTheCapGoesToAFreshFile) {
   test_util::TempDir tmp;
   put(tmp.path() / "x.log", std::string(90, 'a'));
-  auto file = RotatingLogFile::open(tmp.path(), "x.log", 100, 2, "general log");
+  auto file = log_file_open(tmp.path(), "x.log", 100, 2, "general log");
   ASSERT_TRUE(file);
   EXPECT_EQ(file->size(), 90u);
-  file->write_line(std::string(20, 'b'));
+  log_file_write_line(*file, std::string(20, 'b'));
   EXPECT_EQ(slurp(tmp.path() / "x.log.1"), std::string(90, 'a'));
   EXPECT_EQ(slurp(tmp.path() / "x.log"), std::string(20, 'b') + "\n");
   EXPECT_EQ(file->size(), 21u);
@@ -74,21 +74,21 @@ TEST(RotatingLogFileTest, LineThatWouldPassTheCapGoesToAFreshFile) {
 TEST(RotatingLogFileTest, LineExactlyFillingTheCapStays) {
   test_util::TempDir tmp;
   put(tmp.path() / "x.log", std::string(79, 'a'));
-  auto file = RotatingLogFile::open(tmp.path(), "x.log", 100, 2, "general log");
+  auto file = log_file_open(tmp.path(), "x.log", 100, 2, "general log");
   ASSERT_TRUE(file);
-  file->write_line(std::string(20, 'b'));  // 79 + 21 = 100: not past the cap
+  log_file_write_line(*file, std::string(20, 'b'));  // 79 + 21 = 100: not past the cap
   EXPECT_FALSE(fs::exists(tmp.path() / "x.log.1"));
   EXPECT_EQ(file->size(), 100u);
 }
 
 TEST(RotatingLogFileTest, OverlongLineIsWrittenWholeAloneInAFile) {
   test_util::TempDir tmp;
-  auto file = RotatingLogFile::open(tmp.path(), "x.log", 100, 3, "general log");
+  auto file = log_file_open(tmp.path(), "x.log", 100, 3, "general log");
   ASSERT_TRUE(file);
   std::string big(150, 'z');
-  file->write_line(big);  // empty file: never rotated
+  log_file_write_line(*file, big);  // empty file: never rotated
   EXPECT_FALSE(fs::exists(tmp.path() / "x.log.1"));
-  file->write_line("next");
+  log_file_write_line(*file, "next");
   EXPECT_EQ(slurp(tmp.path() / "x.log.1"), big + "\n");
   EXPECT_EQ(slurp(tmp.path() / "x.log"), "next\n");
 }
@@ -100,9 +100,9 @@ TEST(RotatingLogFileTest, ZeroLimitsNeverRotate) {
   };
   for (const Case& c : {Case{0, 5}, Case{100, 0}, Case{0, 0}}) {
     test_util::TempDir tmp;
-    auto file = RotatingLogFile::open(tmp.path(), "x.log", c.max_file_bytes, c.max_files, "general log");
+    auto file = log_file_open(tmp.path(), "x.log", c.max_file_bytes, c.max_files, "general log");
     ASSERT_TRUE(file);
-    for (int i = 0; i < 10; ++i) file->write_line(std::string(40, 'q'));
+    for (int i = 0; i < 10; ++i) log_file_write_line(*file, std::string(40, 'q'));
     EXPECT_EQ(file->size(), 410u);
     EXPECT_EQ(fs::file_size(tmp.path() / "x.log"), 410u);
     EXPECT_FALSE(fs::exists(tmp.path() / "x.log.1"));
@@ -115,9 +115,9 @@ TEST(RotatingLogFileTest, RotationShiftsNumberedFilesAndDropsTheOldest) {
   put(tmp.path() / "x.log.1", "one");
   put(tmp.path() / "x.log.2", "two");
   put(tmp.path() / "x.log.3", "stray");
-  auto file = RotatingLogFile::open(tmp.path(), "x.log", 10, 2, "general log");
+  auto file = log_file_open(tmp.path(), "x.log", 10, 2, "general log");
   ASSERT_TRUE(file);
-  file->write_line("new line");
+  log_file_write_line(*file, "new line");
   EXPECT_EQ(slurp(tmp.path() / "x.log"), "new line\n");
   EXPECT_EQ(slurp(tmp.path() / "x.log.1"), "current");
   EXPECT_EQ(slurp(tmp.path() / "x.log.2"), "one");
@@ -128,7 +128,7 @@ TEST(RotatingLogFileTest, OpenFailureWarnsOnStderr) {
   test_util::TempDir tmp;
   put(tmp.path() / "blocker", "not a directory");
   testing::internal::CaptureStderr();
-  auto file = RotatingLogFile::open(tmp.path() / "blocker" / "logs", "x.log", 100, 2, "audit log");
+  auto file = log_file_open(tmp.path() / "blocker" / "logs", "x.log", 100, 2, "audit log");
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_FALSE(file);
   std::string path = (tmp.path() / "blocker" / "logs" / "x.log").string();
