@@ -1,0 +1,101 @@
+// Helpers for the MVCC and pin tests: key/value builders and a Storage that
+// wraps the in-memory store with a pin table, injectable apply failures and a
+// hook that runs in the middle of an apply.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "storage/memory_storage.h"
+#include "storage/mvcc_store.h"
+#include "storage/mvcc_txn.h"
+#include "storage/pin_table.h"
+#include "storage/storage.h"
+
+namespace quorvyn::storage::mvcc_test {
+
+inline StorageKey key_of(std::string k, std::string db = "db", DataModel model = DataModel::Document,
+                         std::string ns = "ns") {
+  return StorageKey{std::move(db), model, std::move(ns), std::move(k)};
+}
+
+inline StorageValue value_of(std::string payload, std::optional<std::uint64_t> expires = std::nullopt) {
+  return StorageValue{std::move(payload), 0, expires};
+}
+
+inline std::string payload_of(const Result<std::optional<StorageValue>>& r) {
+  if (!r) return "<error: " + r.error().to_string() + ">";
+  if (!r->has_value()) return "<absent>";
+  return (*r)->payload;
+}
+
+// An in-memory store that enforces a pin table the way the durable engine does
+// (check and apply under one PinWriteScope), and lets a test fail or observe an
+// apply.
+class TestStorage final : public Storage {
+ public:
+  std::shared_ptr<MemoryStorage> inner = MemoryStorage::create();
+  std::shared_ptr<PinTable> pins = std::make_shared<PinTable>();
+  bool fail_next_write = false;
+  // Runs inside commit_batch/put/delete after the pin check, before the apply.
+  std::function<void()> during_apply;
+
+  Status put(StorageKey key, StorageValue value) override {
+    PinWriteScope scope(*pins);
+    if (auto s = guard(scope, key); !s) return s;
+    return inner->put(std::move(key), std::move(value));
+  }
+  Result<std::optional<StorageValue>> get(const StorageKey& key) override { return inner->get(key); }
+  Status delete_key(const StorageKey& key) override {
+    PinWriteScope scope(*pins);
+    if (auto s = guard(scope, key); !s) return s;
+    return inner->delete_key(key);
+  }
+  Result<KeyValueList> scan_prefix(std::string_view prefix) override { return inner->scan_prefix(prefix); }
+  std::optional<Result<ExpiredKeys>> list_expired(std::string_view prefix, const std::optional<Bytes>& after,
+                                                  std::uint64_t limit) override {
+    return inner->list_expired(prefix, after, limit);
+  }
+  Status flush() override { return {}; }
+  Status close() override { return {}; }
+  Status commit_batch(std::vector<BatchOp> ops) override {
+    PinWriteScope scope(*pins);
+    for (const BatchOp& op : ops) {
+      if (auto s = scope.check(storage_encode_key(op.key())); !s) return s;
+    }
+    if (auto s = injected(); !s) return s;
+    return inner->commit_batch(std::move(ops));
+  }
+  bool commit_batch_is_durable_and_atomic() const override { return true; }
+  std::shared_ptr<PinTable> pinned_keys() const override { return pins; }
+  Result<std::optional<StorageValue>> get_entry(const StorageKey& key) override { return inner->get(key); }
+  Result<NamespaceScanPage> scan_namespace(DataModel model, std::string_view database, std::string_view ns,
+                                           const NamespaceScanOptions& options) override {
+    return inner->scan_namespace(model, database, ns, options);
+  }
+
+ private:
+  Status guard(const PinWriteScope& scope, const StorageKey& key) {
+    if (auto s = scope.check(storage_encode_key(key)); !s) return s;
+    return injected();
+  }
+  Status injected() {
+    if (during_apply) during_apply();
+    if (fail_next_write) {
+      fail_next_write = false;
+      return core::fail(core::EngineError::storage("injected apply failure"));
+    }
+    return {};
+  }
+};
+
+// Commits one write of `k` = `v` in its own transaction.
+inline Result<std::uint64_t> commit_put(const std::shared_ptr<MvccStore>& store, const std::string& k,
+                                        const std::string& v) {
+  auto txn = storage_mvcc_begin(store);
+  if (auto s = txn->put(key_of(k), value_of(v)); !s) return core::fail(s.error());
+  return storage_mvcc_commit(std::move(txn));
+}
+
+}  // namespace quorvyn::storage::mvcc_test
