@@ -1,0 +1,107 @@
+#include "core/config/config_toml_writer.h"
+
+#include <map>
+#include <optional>
+#include <type_traits>
+
+#include "core/config/config_enums.h"
+#include "core/config/config_fields.h"
+#include "core/config/toml_writer.h"
+
+namespace quorvyn::core {
+
+namespace config_toml_writer_detail {
+
+template <typename T>
+concept NamedValue = std::is_enum_v<T> && requires(T t) {
+  config_name(t);
+};
+
+TomlTable record_table(const auto& record);
+
+// One key of a record, added to the table being built.
+struct FieldWriter {
+  TomlTable& table;
+
+  template <typename T>
+  void operator()(const char* key, const T& value, FieldFlag flag = FieldFlag::None) {
+    if constexpr (requires { value.empty(); }) {
+      if (flag == FieldFlag::OmitWhenEmpty && value.empty()) return;
+    }
+    if (auto node = make(value)) table.push_back({key, std::move(*node)});
+  }
+
+  static std::optional<TomlNode> make(const std::string& v) { return TomlNode::string(v); }
+  static std::optional<TomlNode> make(bool v) { return TomlNode::bool_value(v); }
+  static std::optional<TomlNode> make(std::uint16_t v) { return TomlNode::integer_value(v); }
+  static std::optional<TomlNode> make(std::uint32_t v) { return TomlNode::integer_value(v); }
+  static std::optional<TomlNode> make(std::uint64_t v) { return TomlNode::integer_value(v); }
+  static std::optional<TomlNode> make(const std::vector<std::string>& v) { return TomlNode::string_array(v); }
+
+  template <NamedValue E>
+  static std::optional<TomlNode> make(E v) {
+    return TomlNode::string(std::string(config_name(v)));
+  }
+
+  // Unset optional values add no key.
+  template <typename T>
+  static std::optional<TomlNode> make(const std::optional<T>& v) {
+    if (!v) return std::nullopt;
+    return make(*v);
+  }
+
+  template <ConfigRecord R>
+  static std::optional<TomlNode> make(const R& record) {
+    return TomlNode::table_value(record_table(record));
+  }
+
+  // A list of records: an array of tables, or "[]" when empty.
+  template <ConfigRecord R>
+  static std::optional<TomlNode> make(const std::vector<R>& records) {
+    if (records.empty()) return TomlNode::string_array({});
+    std::vector<TomlTable> tables;
+    tables.reserve(records.size());
+    for (const auto& r : records) tables.push_back(record_table(r));
+    return TomlNode::table_array(std::move(tables));
+  }
+
+  // A named-entry map: one sub-table per entry, in the map's (byte) order.
+  template <ConfigRecord R>
+  static std::optional<TomlNode> make(const std::map<std::string, R>& entries) {
+    TomlTable t;
+    for (const auto& [name, r] : entries) t.push_back({name, TomlNode::table_value(record_table(r))});
+    return TomlNode::table_value(std::move(t));
+  }
+};
+
+TomlTable record_table(const auto& record) {
+  TomlTable t;
+  config_visit_fields(record, FieldWriter{t});
+  return t;
+}
+
+constexpr const char* kPlaceholder = "<redacted>";
+constexpr const char* kRedactionComment = "# never printed; set it in your own config file, or use `auth init-admin`";
+
+}  // namespace config_toml_writer_detail
+
+Result<std::string> config_serialize_toml(const Config& config) {
+  using config_toml_writer_detail::FieldWriter;
+  TomlTable document;
+  config_visit_sections(config, FieldWriter{document});
+  return toml_render(document);
+}
+
+Result<std::string> config_dump_redacted(const Config& config) {
+  using namespace config_toml_writer_detail;
+  Config copy = config;
+  copy.security.default_admin_password = kPlaceholder;
+  auto text = config_serialize_toml(copy);
+  if (!text) return text;
+  const std::string marker = std::string("default_admin_password = \"") + kPlaceholder + "\"";
+  auto at = text->find(marker);
+  if (at != std::string::npos) text->insert(at, std::string(kRedactionComment) + "\n");
+  return text;
+}
+
+}  // namespace quorvyn::core
