@@ -1,0 +1,21 @@
+// Table references with their optional alias. The catalog is reachable only
+// through the five information_schema tables, so other catalog names are refused.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "core/error.h"
+#include "sql/parser/parser.h"
+
+namespace quorvyn::sql {
+
+struct TableReference {
+  std::string name;                  // as written, optionally `schema.table`
+  std::optional<std::string> alias;  // explicit, or the part after the dot of a qualified name
+  bool operator==(const TableReference&) const = default;
+};
+
+core::Result<TableReference> parse_table_reference(SqlParser& p);
+
+}  // namespace quorvyn::sql
