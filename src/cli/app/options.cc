@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
 namespace quorvyn::cli {
 
 std::optional<std::string> cli_flag_value(const Args& args, std::string_view name) {
@@ -33,6 +35,13 @@ std::vector<std::string> cli_positional_args(const Args& args) {
     positional.push_back(a);
   }
   return positional;
+}
+
+std::expected<model::OutputFormat, std::string> cli_output_format(const Args& args) {
+  auto value = cli_flag_value(args, "--format");
+  if (!value) return model::OutputFormat::Native;
+  if (auto f = model::output_format_from_name(*value)) return *f;
+  return std::unexpected(fmt::format("unknown output format `{}`", *value));
 }
 
 }  // namespace quorvyn::cli

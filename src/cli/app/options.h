@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/app/dispatch.h"
+#include "model/output_format.h"
 
 namespace quorvyn::cli {
 
@@ -19,5 +20,9 @@ bool cli_has_flag(const Args& args, std::string_view name);
 // Arguments that are not options or option values. Every argument of two or
 // more characters beginning with "--" takes the next argument as its value.
 std::vector<std::string> cli_positional_args(const Args& args);
+
+// The first `--format` value (native when absent); an unknown value fails with
+// "unknown output format `{}`".
+std::expected<model::OutputFormat, std::string> cli_output_format(const Args& args);
 
 }  // namespace quorvyn::cli
