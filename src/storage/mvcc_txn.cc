@@ -202,6 +202,11 @@ std::vector<std::pair<StorageKey, std::optional<StorageValue>>> mvcc_txn_pending
   return out;
 }
 
+std::vector<Bytes> storage_mvcc_txn_scanned_prefixes(const MvccTxn& txn) {
+  std::lock_guard lock(txn.reads_mu_);
+  return txn.reads_ ? txn.reads_->scanned_prefixes : std::vector<Bytes>{};
+}
+
 void storage_mvcc_txn_drop(MvccTxn& txn) {
   txn.ended_.store(true);
   {

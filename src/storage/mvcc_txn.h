@@ -64,6 +64,7 @@ class MvccTxn final : public Storage {
   friend void storage_mvcc_txn_restore_writes(MvccTxn& txn, const WriteBuffer& saved);
   friend std::vector<std::pair<StorageKey, std::optional<StorageValue>>> mvcc_txn_pending_writes(const MvccTxn& txn);
   friend void storage_mvcc_txn_drop(MvccTxn& txn);
+  friend std::vector<Bytes> storage_mvcc_txn_scanned_prefixes(const MvccTxn& txn);
 
   Status check_open() const;
   Status buffer(StorageKey key, std::optional<StorageValue> value);
@@ -99,6 +100,9 @@ void storage_mvcc_txn_restore_writes(MvccTxn& txn, const WriteBuffer& saved);
 
 // A copy of the buffered writes in encoded-key order (no value: a deletion).
 std::vector<std::pair<StorageKey, std::optional<StorageValue>>> mvcc_txn_pending_writes(const MvccTxn& txn);
+
+// The scan prefixes recorded by read tracking (empty when it is off).
+std::vector<Bytes> storage_mvcc_txn_scanned_prefixes(const MvccTxn& txn);
 
 // Ends the transaction without committing: discards the buffer and releases the
 // snapshot. Idempotent; the destructor does it too.
