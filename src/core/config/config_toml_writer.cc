@@ -17,11 +17,11 @@ concept NamedValue = std::is_enum_v<T> && requires(T t) {
   config_name(t);
 };
 
-TomlTable record_table(const auto& record);
+TomlWriteTable record_table(const auto& record);
 
 // One key of a record, added to the table being built.
 struct FieldWriter {
-  TomlTable& table;
+  TomlWriteTable& table;
 
   template <typename T>
   void operator()(const char* key, const T& value, FieldFlag flag = FieldFlag::None) {
@@ -31,51 +31,51 @@ struct FieldWriter {
     if (auto node = make(value)) table.push_back({key, std::move(*node)});
   }
 
-  static std::optional<TomlNode> make(const std::string& v) { return TomlNode::string(v); }
-  static std::optional<TomlNode> make(bool v) { return TomlNode::bool_value(v); }
-  static std::optional<TomlNode> make(std::uint16_t v) { return TomlNode::integer_value(v); }
-  static std::optional<TomlNode> make(std::uint32_t v) { return TomlNode::integer_value(v); }
-  static std::optional<TomlNode> make(std::uint64_t v) { return TomlNode::integer_value(v); }
-  static std::optional<TomlNode> make(const std::vector<std::string>& v) { return TomlNode::string_array(v); }
+  static std::optional<TomlWriteNode> make(const std::string& v) { return TomlWriteNode::string(v); }
+  static std::optional<TomlWriteNode> make(bool v) { return TomlWriteNode::bool_value(v); }
+  static std::optional<TomlWriteNode> make(std::uint16_t v) { return TomlWriteNode::integer_value(v); }
+  static std::optional<TomlWriteNode> make(std::uint32_t v) { return TomlWriteNode::integer_value(v); }
+  static std::optional<TomlWriteNode> make(std::uint64_t v) { return TomlWriteNode::integer_value(v); }
+  static std::optional<TomlWriteNode> make(const std::vector<std::string>& v) { return TomlWriteNode::string_array(v); }
 
   template <NamedValue E>
-  static std::optional<TomlNode> make(E v) {
-    return TomlNode::string(std::string(config_name(v)));
+  static std::optional<TomlWriteNode> make(E v) {
+    return TomlWriteNode::string(std::string(config_name(v)));
   }
 
   // Unset optional values add no key.
   template <typename T>
-  static std::optional<TomlNode> make(const std::optional<T>& v) {
+  static std::optional<TomlWriteNode> make(const std::optional<T>& v) {
     if (!v) return std::nullopt;
     return make(*v);
   }
 
   template <ConfigRecord R>
-  static std::optional<TomlNode> make(const R& record) {
-    return TomlNode::table_value(record_table(record));
+  static std::optional<TomlWriteNode> make(const R& record) {
+    return TomlWriteNode::table_value(record_table(record));
   }
 
   // A list of records: an array of tables, or "[]" when empty.
   template <ConfigRecord R>
-  static std::optional<TomlNode> make(const std::vector<R>& records) {
-    if (records.empty()) return TomlNode::string_array({});
-    std::vector<TomlTable> tables;
+  static std::optional<TomlWriteNode> make(const std::vector<R>& records) {
+    if (records.empty()) return TomlWriteNode::string_array({});
+    std::vector<TomlWriteTable> tables;
     tables.reserve(records.size());
     for (const auto& r : records) tables.push_back(record_table(r));
-    return TomlNode::table_array(std::move(tables));
+    return TomlWriteNode::table_array(std::move(tables));
   }
 
   // A named-entry map: one sub-table per entry, in the map's (byte) order.
   template <ConfigRecord R>
-  static std::optional<TomlNode> make(const std::map<std::string, R>& entries) {
-    TomlTable t;
-    for (const auto& [name, r] : entries) t.push_back({name, TomlNode::table_value(record_table(r))});
-    return TomlNode::table_value(std::move(t));
+  static std::optional<TomlWriteNode> make(const std::map<std::string, R>& entries) {
+    TomlWriteTable t;
+    for (const auto& [name, r] : entries) t.push_back({name, TomlWriteNode::table_value(record_table(r))});
+    return TomlWriteNode::table_value(std::move(t));
   }
 };
 
-TomlTable record_table(const auto& record) {
-  TomlTable t;
+TomlWriteTable record_table(const auto& record) {
+  TomlWriteTable t;
   config_visit_fields(record, FieldWriter{t});
   return t;
 }
@@ -87,7 +87,7 @@ constexpr const char* kRedactionComment = "# never printed; set it in your own c
 
 Result<std::string> config_serialize_toml(const Config& config) {
   using config_toml_writer_detail::FieldWriter;
-  TomlTable document;
+  TomlWriteTable document;
   config_visit_sections(config, FieldWriter{document});
   return toml_render(document);
 }

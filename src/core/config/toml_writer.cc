@@ -7,43 +7,43 @@
 
 namespace quorvyn::core {
 
-TomlNode TomlNode::string(std::string s) {
-  TomlNode n;
+TomlWriteNode TomlWriteNode::string(std::string s) {
+  TomlWriteNode n;
   n.kind = Kind::String;
   n.text = std::move(s);
   return n;
 }
 
-TomlNode TomlNode::integer_value(std::uint64_t v) {
-  TomlNode n;
+TomlWriteNode TomlWriteNode::integer_value(std::uint64_t v) {
+  TomlWriteNode n;
   n.kind = Kind::Integer;
   n.integer = v;
   return n;
 }
 
-TomlNode TomlNode::bool_value(bool b) {
-  TomlNode n;
+TomlWriteNode TomlWriteNode::bool_value(bool b) {
+  TomlWriteNode n;
   n.kind = Kind::Bool;
   n.boolean = b;
   return n;
 }
 
-TomlNode TomlNode::string_array(std::vector<std::string> items) {
-  TomlNode n;
+TomlWriteNode TomlWriteNode::string_array(std::vector<std::string> items) {
+  TomlWriteNode n;
   n.kind = Kind::StringArray;
   n.strings = std::move(items);
   return n;
 }
 
-TomlNode TomlNode::table_value(TomlTable t) {
-  TomlNode n;
+TomlWriteNode TomlWriteNode::table_value(TomlWriteTable t) {
+  TomlWriteNode n;
   n.kind = Kind::Table;
   n.table = std::move(t);
   return n;
 }
 
-TomlNode TomlNode::table_array(std::vector<TomlTable> items) {
-  TomlNode n;
+TomlWriteNode TomlWriteNode::table_array(std::vector<TomlWriteTable> items) {
+  TomlWriteNode n;
   n.kind = Kind::TableArray;
   n.tables = std::move(items);
   return n;
@@ -104,7 +104,7 @@ std::string escaped(const std::string& s, bool keep_line_feeds) {
 
 class Renderer {
  public:
-  Result<std::string> render(const TomlTable& document) {
+  Result<std::string> render(const TomlWriteTable& document) {
     // Top-level plain values come before any header.
     for (const auto& e : document) {
       if (!e.value.is_plain()) continue;
@@ -118,8 +118,8 @@ class Renderer {
   }
 
  private:
-  Status nested(const std::string& path, const TomlNode& node) {
-    if (node.kind == TomlNode::Kind::Table) return table(path, node.table);
+  Status nested(const std::string& path, const TomlWriteNode& node) {
+    if (node.kind == TomlWriteNode::Kind::Table) return table(path, node.table);
     for (const auto& element : node.tables) {
       header("[[" + path + "]]");
       if (auto s = body_then_children(path, element); !s) return s;
@@ -127,7 +127,7 @@ class Renderer {
     return {};
   }
 
-  Status table(const std::string& path, const TomlTable& t) {
+  Status table(const std::string& path, const TomlWriteTable& t) {
     bool has_plain = false;
     for (const auto& e : t) has_plain = has_plain || e.value.is_plain();
     // A table holding only sub-tables is implied by their headers.
@@ -135,7 +135,7 @@ class Renderer {
     return body_then_children(path, t);
   }
 
-  Status body_then_children(const std::string& path, const TomlTable& t) {
+  Status body_then_children(const std::string& path, const TomlWriteTable& t) {
     for (const auto& e : t) {
       if (!e.value.is_plain()) continue;
       if (auto s = key_line(e); !s) return s;
@@ -153,28 +153,28 @@ class Renderer {
     out_ += '\n';
   }
 
-  Status key_line(const TomlEntry& e) {
+  Status key_line(const TomlWriteEntry& e) {
     out_ += toml_key_text(e.key);
     out_ += " = ";
-    const TomlNode& v = e.value;
+    const TomlWriteNode& v = e.value;
     switch (v.kind) {
-      case TomlNode::Kind::String:
+      case TomlWriteNode::Kind::String:
         out_ += toml_string_text(v.text);
         break;
-      case TomlNode::Kind::Integer:
+      case TomlWriteNode::Kind::Integer:
         if (v.integer > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
           return core::fail(EngineError::config("out-of-range value for u64 type"));
         }
         out_ += fmt::format("{}", v.integer);
         break;
-      case TomlNode::Kind::Bool:
+      case TomlWriteNode::Kind::Bool:
         out_ += v.boolean ? "true" : "false";
         break;
-      case TomlNode::Kind::StringArray:
+      case TomlWriteNode::Kind::StringArray:
         string_array(v.strings);
         break;
-      case TomlNode::Kind::Table:
-      case TomlNode::Kind::TableArray:
+      case TomlWriteNode::Kind::Table:
+      case TomlWriteNode::Kind::TableArray:
         break;
     }
     out_ += '\n';
@@ -234,6 +234,8 @@ std::string toml_string_text(const std::string& s) {
   return "\"" + escaped(s, false) + "\"";
 }
 
-Result<std::string> toml_render(const TomlTable& document) { return toml_writer_detail::Renderer().render(document); }
+Result<std::string> toml_render(const TomlWriteTable& document) {
+  return toml_writer_detail::Renderer().render(document);
+}
 
 }  // namespace quorvyn::core

@@ -14,38 +14,38 @@
 
 namespace quorvyn::core {
 
-struct TomlEntry;
-using TomlTable = std::vector<TomlEntry>;
+struct TomlWriteEntry;
+using TomlWriteTable = std::vector<TomlWriteEntry>;
 
-struct TomlNode {
+struct TomlWriteNode {
   enum class Kind : std::uint8_t { String, Integer, Bool, StringArray, Table, TableArray };
   Kind kind = Kind::String;
-  std::string text;                  // String
-  std::uint64_t integer = 0;         // Integer
-  bool boolean = false;              // Bool
-  std::vector<std::string> strings;  // StringArray (also an empty array of records)
-  TomlTable table;                   // Table
-  std::vector<TomlTable> tables;     // TableArray (never empty: an empty list is an empty StringArray)
+  std::string text;                    // String
+  std::uint64_t integer = 0;           // Integer
+  bool boolean = false;                // Bool
+  std::vector<std::string> strings;    // StringArray (also an empty array of records)
+  TomlWriteTable table;                // Table
+  std::vector<TomlWriteTable> tables;  // TableArray (never empty: an empty list is an empty StringArray)
 
-  static TomlNode string(std::string s);
-  static TomlNode integer_value(std::uint64_t v);
-  static TomlNode bool_value(bool b);
-  static TomlNode string_array(std::vector<std::string> items);
-  static TomlNode table_value(TomlTable t);
-  static TomlNode table_array(std::vector<TomlTable> items);
+  static TomlWriteNode string(std::string s);
+  static TomlWriteNode integer_value(std::uint64_t v);
+  static TomlWriteNode bool_value(bool b);
+  static TomlWriteNode string_array(std::vector<std::string> items);
+  static TomlWriteNode table_value(TomlWriteTable t);
+  static TomlWriteNode table_array(std::vector<TomlWriteTable> items);
 
   // Plain values are written as key lines; tables and arrays of tables get headers.
   bool is_plain() const { return kind != Kind::Table && kind != Kind::TableArray; }
 };
 
-struct TomlEntry {
+struct TomlWriteEntry {
   std::string key;
-  TomlNode value;
+  TomlWriteNode value;
 };
 
 // Renders the document. Fails with "out-of-range value for u64 type" when an
 // integer is above the largest TOML integer (2^63 - 1).
-Result<std::string> toml_render(const TomlTable& document);
+Result<std::string> toml_render(const TomlWriteTable& document);
 
 // A key as written: bare when it is only ASCII letters, digits, '-' and '_',
 // quoted otherwise.
