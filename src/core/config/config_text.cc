@@ -53,12 +53,16 @@ bool is_white_space(char32_t cp) {
          (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F || cp == 0x3000;
 }
 
-// Code points shown escaped: controls, and the invisible format characters that
-// would otherwise hide inside a message.
+// Code points shown escaped: controls, separators other than the plain space,
+// the invisible format characters, surrogates and private-use characters, all of
+// which would otherwise hide inside a message.
 bool is_unprintable(char32_t cp) {
-  return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) || cp == 0xAD || (cp >= 0x200B && cp <= 0x200F) ||
-         (cp >= 0x2028 && cp <= 0x202E) || (cp >= 0x2060 && cp <= 0x2064) || cp == 0xFEFF ||
-         (cp >= 0xD800 && cp <= 0xDFFF);
+  if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) return true;  // Cc
+  if (cp > 0x9F && is_white_space(cp)) return true;          // Zs other than the space, Zl, Zp
+  return cp == 0xAD || (cp >= 0x600 && cp <= 0x605) || cp == 0x61C || cp == 0x6DD || cp == 0x70F || cp == 0x180E ||
+         (cp >= 0x200B && cp <= 0x200F) || (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2060 && cp <= 0x206F) ||
+         cp == 0xFEFF || (cp >= 0xFFF9 && cp <= 0xFFFB) || (cp >= 0xD800 && cp <= 0xDFFF) ||
+         (cp >= 0xE000 && cp <= 0xF8FF) || cp == 0xE0001 || (cp >= 0xE0020 && cp <= 0xE007F);
 }
 
 }  // namespace config_text_detail

@@ -195,6 +195,7 @@ TEST(ConfigText, QuoteDebug) {
   EXPECT_EQ(config_quote_debug("a\"b\\c"), "\"a\\\"b\\\\c\"");
   EXPECT_EQ(config_quote_debug(std::string_view("\t\r\n\0", 4)), "\"\\t\\r\\n\\0\"");
   EXPECT_EQ(config_quote_debug("\x1b\u200b\u00e9"), "\"\\u{1b}\\u{200b}\u00e9\"");
+  EXPECT_EQ(config_quote_debug("a\u00a0b c\u2028"), "\"a\\u{a0}b c\\u{2028}\"");
 }
 
 }  // namespace
