@@ -360,11 +360,9 @@ EngineError JsonText::invalid_type(std::string_view expected) {
       break;
     }
     case '[':
-      found = "sequence";
-      break;
+      return peek_error(json_invalid_type_message("sequence", expected));
     case '{':
-      found = "map";
-      break;
+      return peek_error(json_invalid_type_message("map", expected));
     default: {
       if (*c != '-' && !d::is_digit(*c)) return peek_error("expected value");
       auto num = parse_number();
