@@ -1,0 +1,278 @@
+// AppendLogEngine: the durable Storage over a data directory of append-only
+// segment files of checksummed frames.
+//
+// Every write appends one frame to the active segment under the storage lock,
+// updates the resident index (encoded key -> IndexEntry) and the value cache,
+// then waits for group commit: one leader fsyncs for every commit appended
+// before its flush. A failed flush trips the durability latch, after which every
+// read and write fails until the directory is reopened, because the in-memory
+// index may describe writes that did not survive. Reopening replays the log.
+//
+// Locks: the storage lock (mu_) guards manifest, resident index, segment writer
+// and estimates; it may be held while taking the value cache, locator cache,
+// segment-reader or pin locks, never the reverse. The commit mutex and the
+// storage lock are never held together. Values are read with pread on
+// descriptors kept open per segment, outside every cache lock.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/fs.h"
+#include "storage/cache.h"
+#include "storage/engine_meta.h"
+#include "storage/lock.h"
+#include "storage/manifest.h"
+#include "storage/storage.h"
+
+namespace quorvyn::storage {
+
+struct MaintenanceSignal;
+struct CompactionReport;
+struct BoundedCompactionReport;
+struct SpaceReport;
+enum class IndexSnapshotState : std::uint8_t;
+
+// Points where tests inject I/O failures (see StorageOpenOptions::fault_hook).
+enum class StorageFaultPoint : std::uint8_t {
+  SegmentSync,      // fsync of the active segment (group commit, flush, close, roll, snapshot)
+  SegmentWrite,     // the append of a frame
+  SegmentTruncate,  // the cut back after a failed append
+  ManifestWrite,    // a manifest replacement (roll, compaction)
+  GroupCommitLead,  // a group-commit leader about to read its flush target
+};
+
+// Returns an error to make the operation at that point fail, or success.
+using StorageFaultHook = std::function<core::Status(StorageFaultPoint)>;
+
+struct StorageOpenOptions {
+  std::filesystem::path data_dir;
+  std::string engine = kEngineAppendLogV1;
+  std::uint64_t segment_max_bytes = 64ull << 20;
+  std::uint64_t max_index_memory_mb = 0;  // 0 = no limit
+  std::uint64_t index_cache_entries = 100000;
+  std::uint32_t index_partition_count = 256;
+  bool fsync = true;
+  bool index_snapshot_enabled = false;
+  bool index_keys_off_heap = false;
+  // Byte budget of the value cache (besides its entry bound); 0 = entries only.
+  std::uint64_t value_cache_max_bytes = 64ull << 20;
+  // Open a directory whose engine.json declares a newer format than this build writes.
+  bool allow_future_format_version = false;
+  // Test-only fault injection; empty in production.
+  StorageFaultHook fault_hook;
+};
+
+StorageOpenOptions storage_open_options_default(std::filesystem::path data_dir);
+
+// What recovery found at open; open does not refuse damage, it reports it.
+struct RecoveryReport {
+  std::optional<std::uint64_t> torn_tail_valid_len;  // active segment cut to this length
+  std::vector<std::uint64_t> missing_segments;       // manifest ids without a file
+  std::uint64_t segments_scanned = 0;
+  std::uint64_t frames_applied = 0;
+  std::uint64_t tombstones = 0;
+  std::uint64_t checksum_failures = 0;
+  std::uint64_t unknown_version_frames = 0;
+  std::uint64_t unknown_ops = 0;
+  bool truncated_tail = false;
+};
+
+// An IndexEntry without value_len: where a record lives.
+struct Locator {
+  std::optional<std::uint64_t> expires_at_ms;
+  std::uint64_t segment = 0;
+  std::uint64_t offset = 0;
+  std::uint64_t version = 0;
+  std::uint32_t frame_len = 0;
+  std::uint32_t member = IndexEntry::kSingleRecord;
+  std::uint32_t member_offset = 0;
+  std::uint32_t member_len = 0;
+
+  static Locator from(const IndexEntry& e) {
+    return Locator{e.expires_at_ms, e.segment, e.offset,        e.version,
+                   e.frame_len,     e.member,  e.member_offset, e.member_len};
+  }
+  bool operator==(const Locator&) const = default;
+};
+
+using ResidentIndex = std::map<Bytes, IndexEntry, std::less<>>;
+
+class AppendLogEngine final : public Storage, public std::enable_shared_from_this<AppendLogEngine> {
+ public:
+  ~AppendLogEngine() override;
+
+  core::Status put(StorageKey key, StorageValue value) override;
+  Result<std::optional<StorageValue>> get(const StorageKey& key) override;
+  core::Status delete_key(const StorageKey& key) override;
+  Result<KeyValueList> scan_prefix(std::string_view prefix) override;
+  std::optional<Result<ExpiredKeys>> list_expired(std::string_view prefix, const std::optional<Bytes>& after,
+                                                  std::uint64_t limit) override;
+  core::Status flush() override;
+  core::Status close() override;
+  core::Status commit_batch(std::vector<BatchOp> ops) override;
+  bool commit_batch_is_durable_and_atomic() const override { return true; }
+  std::shared_ptr<PinTable> pinned_keys() const override { return pins_; }
+  Result<std::optional<StorageValue>> get_entry(const StorageKey& key) override;
+  Result<NamespaceScanPage> scan_namespace(DataModel model, std::string_view database, std::string_view ns,
+                                           const NamespaceScanOptions& options) override;
+
+  // The index-snapshot interval in records (0 = no periodic snapshots); set by
+  // the start-up right after open.
+  void set_index_snapshot_interval(std::uint64_t records);
+
+  const std::filesystem::path& data_dir() const noexcept { return dir_; }
+  const EngineMeta& meta() const noexcept { return meta_; }
+  const RecoveryReport& recovery_report() const noexcept { return recovery_; }
+  const StorageOpenOptions& options() const noexcept { return options_; }
+  bool writes_v2_batches() const noexcept { return write_v2_; }
+  bool memory_limit_enforced() const noexcept { return enforce_memory_limit_; }
+  bool keys_off_heap() const noexcept { return false; }
+  // 0 scanned, 1 exact snapshot, 2 snapshot plus tail replay.
+  int load_mode() const noexcept { return load_mode_; }
+  bool is_closed() const;
+  // The durability latch's error when it has tripped.
+  core::Status latch_check() const;
+  // Group-commit flushes so far (diagnostics, tests).
+  std::uint64_t group_commit_flushes() const noexcept { return flushes_.load(); }
+  // The sequence of the last appended commit.
+  std::uint64_t last_commit_sequence() const noexcept { return last_seq_.load(); }
+  std::uint64_t last_auto_pass_ms() const noexcept { return last_pass_ms_.load(); }
+  void set_last_auto_pass_ms(std::uint64_t ms) noexcept { last_pass_ms_.store(ms); }
+  std::shared_ptr<MaintenanceSignal> maintenance_signal() const { return maintenance_; }
+
+  // Compaction passes and space measurement (see compaction.h).
+  core::Result<CompactionReport> run_full_compaction();
+  core::Result<BoundedCompactionReport> run_bounded_compaction(std::uint64_t budget_bytes);
+  SpaceReport measure_space() const;
+  std::uint64_t segment_bytes() const;
+
+  // Figures for diagnostics (see storage_metrics.h), each under its lock.
+  std::uint64_t live_index_keys() const;
+  std::uint64_t index_memory_bytes() const;
+  std::uint64_t index_key_bytes() const;
+  std::uint64_t locator_cache_entries();
+  // The state of index.snapshot against the log (storage_metrics.h).
+  IndexSnapshotState index_snapshot_label() const;
+
+  // Copies for diagnostics and tests, each under the storage lock.
+  Manifest manifest_copy() const;
+  std::uint64_t active_length() const;
+
+ private:
+  friend core::Result<std::shared_ptr<AppendLogEngine>> storage_open_append_log(StorageOpenOptions options,
+                                                                                std::optional<Bytes> key);
+  friend struct AppendLogAccess;
+
+  AppendLogEngine() = default;
+
+  struct CachedValue {
+    Bytes value;
+    std::uint64_t segment = 0;
+    std::uint64_t offset = 0;
+  };
+
+  // Write side.
+  core::Status latch_trip(std::string_view barrier, const core::EngineError& cause);
+  core::Status inject(StorageFaultPoint point) const;
+  core::Result<std::uint64_t> append_frame(std::string_view frame, std::uint64_t& offset_out);
+  core::Status roll_segment();
+  core::Status group_commit_wait(std::uint64_t seq);
+  void maybe_snapshot_index(std::uint64_t records);
+  void value_cache_put(const Bytes& key, Bytes value, std::uint64_t segment, std::uint64_t offset);
+  void value_cache_remove(const Bytes& key);
+  core::Status pin_check_locked(const std::vector<Bytes>& keys) const;
+  bool encrypted() const noexcept { return false; }
+  core::Result<Bytes> seal_payload(std::string_view payload) const;
+  core::Result<Bytes> open_sealed(Bytes stored) const;
+  // Writes index.snapshot from the current state; storage lock held.
+  core::Status write_index_snapshot_locked();
+  // The work of close() once the active segment is durable; storage lock held.
+  void on_close_locked();
+  void charge_put(const Bytes& key, const IndexEntry* old, std::uint32_t value_len);
+
+  // Read side.
+  Result<std::optional<StorageValue>> read_locator(const Bytes& key, const Locator& loc);
+  Result<std::shared_ptr<platform::File>> segment_reader(std::uint64_t segment);
+  void drop_segment_readers(const std::vector<std::uint64_t>& segments);
+  Result<KeyValueList> resolve_pairs(std::vector<std::pair<Bytes, IndexEntry>> pairs);
+  Result<std::optional<StorageValue>> get_by_encoded(const Bytes& encoded);
+
+  void release_dir_lock();
+
+  // Fixed at open.
+  std::filesystem::path dir_;
+  StorageOpenOptions options_;
+  EngineMeta meta_;
+  bool write_v2_ = false;
+  bool enforce_memory_limit_ = false;
+  int load_mode_ = 0;
+  RecoveryReport recovery_;
+  std::shared_ptr<PinTable> pins_;
+  std::shared_ptr<MaintenanceSignal> maintenance_;
+
+  std::mutex lock_file_mu_;
+  DirLock dir_lock_;
+
+  // Guarded by the storage lock.
+  mutable std::mutex mu_;
+  Manifest manifest_;
+  ResidentIndex index_;
+  platform::File active_;
+  std::uint64_t active_id_ = 0;
+  std::uint64_t active_len_ = 0;
+  std::uint64_t records_since_snapshot_ = 0;
+  std::uint64_t snapshot_interval_ = 0;
+  std::uint64_t index_memory_ = 0;
+  std::uint64_t index_key_bytes_ = 0;
+  bool closed_ = false;
+  // A failed append could not be cut back: bytes past active_len_ are unknown.
+  bool append_poisoned_ = false;
+
+  // Caches, each under its own lock.
+  std::mutex value_cache_mu_;
+  std::unique_ptr<LruCache<CachedValue>> value_cache_;
+  std::mutex locator_cache_mu_;
+  std::unique_ptr<LruCache<Locator>> locator_cache_;
+
+  // Read-only descriptors per segment, opened on first read.
+  std::mutex readers_mu_;
+  std::map<std::uint64_t, std::shared_ptr<platform::File>> readers_;
+
+  // Group commit.
+  std::mutex commit_mu_;
+  std::condition_variable commit_cv_;
+  std::uint64_t durable_seq_ = 0;
+  bool leader_active_ = false;
+  std::atomic<std::uint64_t> last_seq_{0};
+  std::atomic<std::uint64_t> flushes_{0};
+
+  // Durability latch.
+  mutable std::mutex latch_mu_;
+  std::optional<std::string> latch_message_;
+  std::atomic<bool> tripped_{false};
+
+  std::atomic<std::uint64_t> last_pass_ms_{0};
+};
+
+// Opens (creating when new) a data directory. `key` is the optional 32-byte
+// key-encryption key.
+core::Result<std::shared_ptr<AppendLogEngine>> storage_open_append_log(StorageOpenOptions options,
+                                                                       std::optional<Bytes> key = std::nullopt);
+
+// The index charges of one resident entry.
+inline std::uint64_t storage_index_charge(std::size_t key_len, std::uint32_t value_len) {
+  return key_len + value_len + 48;
+}
+inline std::uint64_t storage_index_key_charge(std::size_t key_len) { return key_len + 64; }
+
+}  // namespace quorvyn::storage

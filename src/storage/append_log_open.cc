@@ -1,0 +1,139 @@
+// Opening a data directory: directories, lock, manifest, engine.json,
+// recovery of the resident index, torn-tail repair, engine assembly.
+#include <fmt/format.h>
+
+#include "storage/append_log.h"
+#include "storage/append_log_recovery.h"
+#include "storage/maintenance.h"
+#include "storage/pin_table.h"
+#include "storage/segment.h"
+
+namespace quorvyn::storage {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+core::Status open_inject(const StorageOpenOptions& o, StorageFaultPoint p) {
+  return o.fault_hook ? o.fault_hook(p) : core::Status{};
+}
+
+// Establishes engine.json: reads it, or for a fresh directory writes it.
+core::Result<EngineMeta> open_engine_meta(const StorageOpenOptions& o, bool existing) {
+  auto read = storage_read_engine_meta(o.data_dir);
+  if (!read) return core::fail(read.error());
+  if (*read) {
+    EngineMeta meta = std::move(**read);
+    if (meta.format_version > kMaxStorageFormatVersion && !o.allow_future_format_version) {
+      return core::fail(core::EngineError::storage(
+          fmt::format("`{}` declares storage format v{} but this build understands at most v{}; refusing to modify it",
+                      o.data_dir.string(), meta.format_version, kMaxStorageFormatVersion)));
+    }
+    return meta;
+  }
+  if (existing) {
+    // A directory from before engine.json existed: version-1 frames, nothing written.
+    return EngineMeta{kEngineAppendLogV1, 1, kStorageProgramVersion, false, std::nullopt, std::nullopt, 1};
+  }
+  EngineMeta meta{o.engine, kMaxStorageFormatVersion, kStorageProgramVersion, false, std::nullopt, std::nullopt, 1};
+  if (auto s = storage_write_engine_meta(o.data_dir, meta); !s) return core::fail(s.error());
+  return meta;
+}
+
+// Decides whether payloads are sealed. Encryption at rest plugs in here.
+core::Status open_encryption(const StorageOpenOptions& o, const EngineMeta& meta, bool existing,
+                             const std::optional<Bytes>& key) {
+  if (key && !meta.encrypted && existing) {
+    return core::fail(core::EngineError::storage(
+        "cannot enable encryption on an existing unencrypted data dir (encryption is new-data-dir only — create a "
+        "fresh encrypted dir and migrate the data)"));
+  }
+  if (!key && meta.encrypted) {
+    return core::fail(
+        core::EngineError::storage("this data dir is encrypted; an encryption key is required to open it"));
+  }
+  if (key) return core::fail(core::EngineError::not_implemented("encryption at rest is not available in this build"));
+  return {};
+}
+
+}  // namespace
+
+StorageOpenOptions storage_open_options_default(std::filesystem::path data_dir) {
+  StorageOpenOptions o;
+  o.data_dir = std::move(data_dir);
+  return o;
+}
+
+core::Result<std::shared_ptr<AppendLogEngine>> storage_open_append_log(StorageOpenOptions o, std::optional<Bytes> key) {
+  const fs::path& dir = o.data_dir;
+  if (auto s = platform::create_directories(dir); !s) return core::fail(s.error());
+  if (auto s = platform::create_directories(dir / kSegmentsDirName); !s) return core::fail(s.error());
+  auto lock = dir_lock_acquire(dir);
+  if (!lock) return core::fail(lock.error());
+
+  auto manifest_read = storage_read_manifest(storage_manifest_path(dir));
+  if (!manifest_read) return core::fail(manifest_read.error());
+  bool existing = manifest_read->has_value();
+  Manifest manifest;
+  if (existing) {
+    manifest = std::move(**manifest_read);
+  } else {
+    manifest = storage_default_manifest();
+    auto seg = platform::File::open(storage_segment_path(dir, manifest.active_segment()),
+                                    platform::File::Mode::CreateTruncate);
+    if (!seg) return core::fail(seg.error());
+    seg->close();
+    if (auto s = open_inject(o, StorageFaultPoint::ManifestWrite); !s) return core::fail(s.error());
+    if (auto s = storage_write_manifest(manifest, storage_manifest_path(dir)); !s) return core::fail(s.error());
+  }
+
+  auto meta = open_engine_meta(o, existing);
+  if (!meta) return core::fail(meta.error());
+  if (auto s = open_encryption(o, *meta, existing, key); !s) return core::fail(s.error());
+  if (manifest.segments.empty()) return core::fail(core::EngineError::storage("manifest has no segments"));
+
+  std::uint64_t active_id = manifest.active_segment();
+  auto active = platform::File::open(storage_segment_path(dir, active_id), platform::File::Mode::Append);
+  if (!active) return core::fail(active.error());
+  auto active_len = active->size();
+  if (!active_len) return core::fail(active_len.error());
+
+  auto recovered = append_log_full_scan(dir, manifest.segments);
+  if (!recovered) return core::fail(recovered.error());
+
+  if (recovered->report.torn_tail_valid_len && *recovered->report.torn_tail_valid_len < *active_len) {
+    std::uint64_t valid = *recovered->report.torn_tail_valid_len;
+    if (auto s = active->truncate(valid); !s) return core::fail(s.error());
+    if (o.fsync) {
+      if (auto s = active->sync(); !s) return core::fail(s.error());
+    }
+    *active_len = valid;
+  }
+
+  std::shared_ptr<AppendLogEngine> engine(new AppendLogEngine());
+  AppendLogEngine& e = *engine;
+  e.dir_ = dir;
+  e.meta_ = std::move(*meta);
+  e.write_v2_ = e.meta_.format_version > 2;
+  e.enforce_memory_limit_ = o.engine == kEngineAppendLogV2 && o.max_index_memory_mb != 0;
+  e.recovery_ = std::move(recovered->report);
+  e.index_ = std::move(recovered->index);
+  for (const auto& [k, entry] : e.index_) {
+    e.index_memory_ += storage_index_charge(k.size(), entry.value_len);
+    e.index_key_bytes_ += storage_index_key_charge(k.size());
+  }
+  e.manifest_ = std::move(manifest);
+  e.active_ = std::move(*active);
+  e.active_id_ = active_id;
+  e.active_len_ = *active_len;
+  e.pins_ = std::make_shared<PinTable>();
+  e.maintenance_ = std::make_shared<MaintenanceSignal>();
+  std::uint64_t entries = std::max<std::uint64_t>(1, o.index_cache_entries);
+  e.value_cache_ = std::make_unique<LruCache<AppendLogEngine::CachedValue>>(entries, o.value_cache_max_bytes);
+  e.locator_cache_ = std::make_unique<LruCache<Locator>>(entries);
+  e.dir_lock_ = std::move(*lock);
+  e.options_ = std::move(o);
+  return engine;
+}
+
+}  // namespace quorvyn::storage
