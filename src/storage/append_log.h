@@ -29,6 +29,7 @@
 
 #include "platform/fs.h"
 #include "storage/cache.h"
+#include "storage/crypto.h"
 #include "storage/engine_meta.h"
 #include "storage/lock.h"
 #include "storage/manifest.h"
@@ -137,6 +138,7 @@ class AppendLogEngine final : public Storage, public std::enable_shared_from_thi
   bool writes_v2_batches() const noexcept { return write_v2_; }
   bool memory_limit_enforced() const noexcept { return enforce_memory_limit_; }
   bool keys_off_heap() const noexcept { return false; }
+  bool is_encrypted() const noexcept { return encrypted(); }
   // 0 scanned, 1 exact snapshot, 2 snapshot plus tail replay.
   int load_mode() const noexcept { return load_mode_; }
   bool is_closed() const;
@@ -191,7 +193,7 @@ class AppendLogEngine final : public Storage, public std::enable_shared_from_thi
   void value_cache_put(const Bytes& key, Bytes value, std::uint64_t segment, std::uint64_t offset);
   void value_cache_remove(const Bytes& key);
   core::Status pin_check_locked(const std::vector<Bytes>& keys) const;
-  bool encrypted() const noexcept { return false; }
+  bool encrypted() const noexcept { return cipher_.has_value(); }
   core::Result<Bytes> seal_payload(std::string_view payload) const;
   core::Result<Bytes> open_sealed(Bytes stored) const;
   // Writes index.snapshot from the current state; storage lock held.
@@ -213,6 +215,7 @@ class AppendLogEngine final : public Storage, public std::enable_shared_from_thi
   std::filesystem::path dir_;
   StorageOpenOptions options_;
   EngineMeta meta_;
+  std::optional<DataCipher> cipher_;  // present when values are sealed at rest
   bool write_v2_ = false;
   bool enforce_memory_limit_ = false;
   int load_mode_ = 0;

@@ -40,20 +40,48 @@ core::Result<EngineMeta> open_engine_meta(const StorageOpenOptions& o, bool exis
   return meta;
 }
 
-// Decides whether payloads are sealed. Encryption at rest plugs in here.
-core::Status open_encryption(const StorageOpenOptions& o, const EngineMeta& meta, bool existing,
-                             const std::optional<Bytes>& key) {
-  if (key && !meta.encrypted && existing) {
-    return core::fail(core::EngineError::storage(
-        "cannot enable encryption on an existing unencrypted data dir (encryption is new-data-dir only — create a "
-        "fresh encrypted dir and migrate the data)"));
+// Decides whether payloads are sealed and builds the cipher. A fresh directory
+// opened with a key gets a random data key wrapped under it.
+core::Result<std::optional<DataCipher>> open_encryption(const StorageOpenOptions& o, EngineMeta& meta, bool existing,
+                                                        const std::optional<Bytes>& key) {
+  if (key && meta.encrypted) {
+    Bytes data_key = *key;
+    if (meta.wrapped_dek) {
+      auto unwrapped = storage_unwrap_data_key(*key, *meta.wrapped_dek);
+      if (!unwrapped) return core::fail(unwrapped.error());
+      data_key = std::move(*unwrapped);
+    }
+    auto cipher = DataCipher::create(data_key);
+    if (!cipher) return core::fail(cipher.error());
+    if (!meta.key_check) return core::fail(core::EngineError::storage("encrypted data dir is missing its key check"));
+    if (auto s = storage_verify_key_check(*cipher, *meta.key_check); !s) return core::fail(s.error());
+    return std::optional<DataCipher>(std::move(*cipher));
   }
-  if (!key && meta.encrypted) {
+  if (key) {
+    if (existing) {
+      return core::fail(core::EngineError::storage(
+          "cannot enable encryption on an existing unencrypted data dir (encryption is new-data-dir only — create a "
+          "fresh encrypted dir and migrate the data)"));
+    }
+    auto data_key = storage_generate_data_key();
+    if (!data_key) return core::fail(data_key.error());
+    auto cipher = DataCipher::create(*data_key);
+    if (!cipher) return core::fail(cipher.error());
+    auto check = storage_seal_key_check(*cipher);
+    if (!check) return core::fail(check.error());
+    auto wrapped = storage_wrap_data_key(*key, *data_key);
+    if (!wrapped) return core::fail(wrapped.error());
+    meta.encrypted = true;
+    meta.key_check = std::move(*check);
+    meta.wrapped_dek = std::move(*wrapped);
+    if (auto s = storage_write_engine_meta(o.data_dir, meta); !s) return core::fail(s.error());
+    return std::optional<DataCipher>(std::move(*cipher));
+  }
+  if (meta.encrypted) {
     return core::fail(
         core::EngineError::storage("this data dir is encrypted; an encryption key is required to open it"));
   }
-  if (key) return core::fail(core::EngineError::not_implemented("encryption at rest is not available in this build"));
-  return {};
+  return std::optional<DataCipher>();
 }
 
 }  // namespace
@@ -89,7 +117,8 @@ core::Result<std::shared_ptr<AppendLogEngine>> storage_open_append_log(StorageOp
 
   auto meta = open_engine_meta(o, existing);
   if (!meta) return core::fail(meta.error());
-  if (auto s = open_encryption(o, *meta, existing, key); !s) return core::fail(s.error());
+  auto cipher = open_encryption(o, *meta, existing, key);
+  if (!cipher) return core::fail(cipher.error());
   if (manifest.segments.empty()) return core::fail(core::EngineError::storage("manifest has no segments"));
 
   std::uint64_t active_id = manifest.active_segment();
@@ -114,6 +143,7 @@ core::Result<std::shared_ptr<AppendLogEngine>> storage_open_append_log(StorageOp
   AppendLogEngine& e = *engine;
   e.dir_ = dir;
   e.meta_ = std::move(*meta);
+  e.cipher_ = std::move(*cipher);
   e.write_v2_ = e.meta_.format_version > 2;
   e.enforce_memory_limit_ = o.engine == kEngineAppendLogV2 && o.max_index_memory_mb != 0;
   e.recovery_ = std::move(recovered->report);

@@ -21,9 +21,11 @@ bool read_segment_vanished(const core::EngineError& e) {
 
 }  // namespace
 
-core::Result<Bytes> AppendLogEngine::seal_payload(std::string_view payload) const { return Bytes(payload); }
+core::Result<Bytes> AppendLogEngine::seal_payload(std::string_view payload) const {
+  return storage_seal(*cipher_, payload);
+}
 
-core::Result<Bytes> AppendLogEngine::open_sealed(Bytes stored) const { return stored; }
+core::Result<Bytes> AppendLogEngine::open_sealed(Bytes stored) const { return storage_open_sealed(*cipher_, stored); }
 
 Result<std::shared_ptr<platform::File>> AppendLogEngine::segment_reader(std::uint64_t segment) {
   std::lock_guard lock(readers_mu_);

@@ -313,3 +313,44 @@ TEST(AppendLogTest, CorruptValueIsAnErrorNotAMissingKey) {
 
 }  // namespace
 }  // namespace quorvyn::storage
+
+namespace quorvyn::storage {
+namespace {
+
+TEST(AppendLogEncryptionTest, SealedAtRestAndKeyRules) {
+  test_util::TempDir tmp;
+  Bytes key(32, '\x42');
+  {
+    auto e = storage_open_append_log(opts(tmp.path()), key);
+    ASSERT_TRUE(e) << e.error().message();
+    EXPECT_TRUE((*e)->is_encrypted());
+    ASSERT_TRUE((*e)->put(ak("secret"), av("plaintext-marker")));
+    ASSERT_TRUE((*e)->commit_batch({BatchOp::put(ak("b"), av("batch-marker"))}));
+    EXPECT_EQ((*(*e)->get(ak("secret")))->payload, "plaintext-marker");
+    ASSERT_TRUE((*e)->close());
+  }
+  auto segment = *storage_segment_read_all(tmp.path(), 1);
+  EXPECT_EQ(segment->find("plaintext-marker"), std::string::npos);
+  EXPECT_TRUE((**storage_read_engine_meta(tmp.path())).encrypted);
+
+  auto no_key = storage_open_append_log(opts(tmp.path()));
+  ASSERT_FALSE(no_key);
+  EXPECT_EQ(no_key.error().message(), "this data dir is encrypted; an encryption key is required to open it");
+  EXPECT_FALSE(storage_open_append_log(opts(tmp.path()), Bytes(32, '\x43')));
+  auto e = storage_open_append_log(opts(tmp.path()), key);
+  ASSERT_TRUE(e) << e.error().message();
+  EXPECT_EQ((*(*e)->get(ak("secret")))->payload, "plaintext-marker");
+  EXPECT_EQ((*(*e)->get(ak("b")))->payload, "batch-marker");
+  e->reset();
+
+  test_util::TempDir plain;
+  ASSERT_TRUE(storage_open_append_log(opts(plain.path())));
+  auto refused = storage_open_append_log(opts(plain.path()), key);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message(),
+            "cannot enable encryption on an existing unencrypted data dir (encryption is new-data-dir only — create a "
+            "fresh encrypted dir and migrate the data)");
+}
+
+}  // namespace
+}  // namespace quorvyn::storage
