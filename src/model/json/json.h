@@ -75,4 +75,17 @@ Result<T> read_json_value(const nlohmann::json& value) {
   return read_json_value(value, JsonDefaultReader<T>{});
 }
 
+// Takes the next value of `t` in whole, then reads it with the value form of
+// `reader`; an error of that reading gains the position just after the value.
+// For records recognised by a key inside them (a tag such as "mode") that must
+// see the whole object before reading any field.
+template <JsonReader R>
+Result<JsonValueOf<R>> read_json_buffered(JsonText& t, const R& reader) {
+  auto whole = t.parse_value();
+  if (!whole) return core::fail(std::move(whole.error()));
+  auto v = reader.read(JsonNode(*whole, t.depth()));
+  if (!v) return core::fail(t.locate(v.error()));
+  return v;
+}
+
 }  // namespace quorvyn::model

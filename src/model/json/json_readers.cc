@@ -1,5 +1,7 @@
 #include "model/json/json_readers.h"
 
+#include <charconv>
+
 #include <fmt/format.h>
 
 namespace quorvyn::model {
@@ -151,6 +153,56 @@ Result<double> json_read_double(JsonNode n, std::string_view name) {
   auto num = rd::node_number(n.value());
   if (!num) return core::fail(json_invalid_type(n.value(), name));
   return rd::as_double(*num);
+}
+
+namespace json_readers_detail {
+
+// At the opening quote of a key: the number inside it, closed right after.
+template <typename Read>
+auto numeric_key(JsonText& t, Read read) -> decltype(read()) {
+  t.bump();
+  auto c = t.peek_raw();
+  if (!c || !starts_number(*c)) return core::fail(t.error("invalid value: expected key to be a number in quotes"));
+  auto v = read();
+  if (!v) return v;
+  if (t.peek_raw() != '"') return core::fail(t.peek_error("expected `\"`"));
+  t.bump();
+  return v;
+}
+
+template <typename I>
+std::optional<I> whole_integer(const std::string& key) {
+  I v{};
+  auto [p, ec] = std::from_chars(key.data(), key.data() + key.size(), v);
+  if (ec != std::errc() || p != key.data() + key.size()) return std::nullopt;
+  return v;
+}
+
+}  // namespace json_readers_detail
+
+Result<std::uint64_t> json_read_unsigned_key(JsonText& t, std::uint64_t max, std::string_view name) {
+  return rd::numeric_key(t, [&] { return json_read_unsigned(t, max, name); });
+}
+
+Result<std::int64_t> json_read_signed_key(JsonText& t, std::int64_t min, std::int64_t max, std::string_view name) {
+  return rd::numeric_key(t, [&] { return json_read_signed(t, min, max, name); });
+}
+
+Result<std::uint64_t> json_parse_unsigned_key(const std::string& key, std::uint64_t max, std::string_view name) {
+  auto v = rd::whole_integer<std::uint64_t>(key);
+  if (!v) return core::fail(json_error(json_invalid_type_message(json_found_string(key), name)));
+  if (*v > max) return core::fail(json_error(json_invalid_value_message(fmt::format("integer `{}`", *v), name)));
+  return *v;
+}
+
+Result<std::int64_t> json_parse_signed_key(const std::string& key, std::int64_t min, std::int64_t max,
+                                           std::string_view name) {
+  auto v = rd::whole_integer<std::int64_t>(key);
+  if (!v) return core::fail(json_error(json_invalid_type_message(json_found_string(key), name)));
+  if (*v < min || *v > max) {
+    return core::fail(json_error(json_invalid_value_message(fmt::format("integer `{}`", *v), name)));
+  }
+  return *v;
 }
 
 }  // namespace quorvyn::model

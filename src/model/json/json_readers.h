@@ -249,6 +249,95 @@ struct JsonMapReader {
   }
 };
 
+// An object key holding an integer in quotes ("12"), for maps keyed by number.
+// From text a key that does not start with a digit or '-' fails with "invalid
+// value: expected key to be a number in quotes", one not closed right after the
+// number with "expected `\"`"; from a parsed value a key that is no integer is
+// "invalid type: string \"{}\", expected {name}".
+Result<std::uint64_t> json_read_unsigned_key(JsonText& t, std::uint64_t max, std::string_view name);
+Result<std::int64_t> json_read_signed_key(JsonText& t, std::int64_t min, std::int64_t max, std::string_view name);
+Result<std::uint64_t> json_parse_unsigned_key(const std::string& key, std::uint64_t max, std::string_view name);
+Result<std::int64_t> json_parse_signed_key(const std::string& key, std::int64_t min, std::int64_t max,
+                                           std::string_view name);
+
+// A JSON object read as a map from integer key to value ("a map"); a key given
+// twice keeps its later value.
+template <std::integral K, JsonReader R, typename Map = std::map<K, JsonValueOf<R>>>
+requires(!std::same_as<K, bool>) struct JsonIntKeyMapReader {
+  using value_type = Map;
+  R inner{};
+  std::string_view key_name = json_int_name<K>();
+
+  Result<K> key_from_text(JsonText& t) const {
+    if constexpr (std::is_signed_v<K>) {
+      auto k = json_read_signed_key(t, std::numeric_limits<K>::min(), std::numeric_limits<K>::max(), key_name);
+      if (!k) return core::fail(std::move(k.error()));
+      return static_cast<K>(*k);
+    } else {
+      auto k = json_read_unsigned_key(t, std::numeric_limits<K>::max(), key_name);
+      if (!k) return core::fail(std::move(k.error()));
+      return static_cast<K>(*k);
+    }
+  }
+  Result<K> key_from_string(const std::string& key) const {
+    if constexpr (std::is_signed_v<K>) {
+      auto k = json_parse_signed_key(key, std::numeric_limits<K>::min(), std::numeric_limits<K>::max(), key_name);
+      if (!k) return core::fail(std::move(k.error()));
+      return static_cast<K>(*k);
+    } else {
+      auto k = json_parse_unsigned_key(key, std::numeric_limits<K>::max(), key_name);
+      if (!k) return core::fail(std::move(k.error()));
+      return static_cast<K>(*k);
+    }
+  }
+
+  Result<value_type> read(JsonText& t) const {
+    auto c = t.peek();
+    if (!c) return core::fail(t.peek_error("EOF while parsing a value"));
+    if (*c != '{') return core::fail(t.invalid_type("a map"));
+    if (auto s = t.enter(); !s) return core::fail(std::move(s.error()));
+    t.bump();
+    value_type out;
+    bool first = true;
+    for (;;) {
+      c = t.peek();
+      if (!c) return core::fail(t.peek_error("EOF while parsing an object"));
+      if (*c == '}') break;
+      if (!first) {
+        if (*c != ',') return core::fail(t.peek_error("expected `,` or `}`"));
+        t.bump();
+        c = t.peek();
+        if (!c) return core::fail(t.peek_error("EOF while parsing a value"));
+        if (*c == '}') return core::fail(t.peek_error("trailing comma"));
+      }
+      first = false;
+      if (*c != '"') return core::fail(t.peek_error("key must be a string"));
+      auto key = key_from_text(t);
+      if (!key) return core::fail(std::move(key.error()));
+      if (auto s = t.parse_colon(); !s) return core::fail(std::move(s.error()));
+      auto v = inner.read(t);
+      if (!v) return core::fail(std::move(v.error()));
+      out.insert_or_assign(*key, std::move(*v));
+    }
+    if (auto s = t.end_object(); !s) return core::fail(std::move(s.error()));
+    t.leave();
+    return out;
+  }
+  Result<value_type> read(JsonNode n) const {
+    if (!n->is_object()) return core::fail(json_invalid_type(n.value(), "a map"));
+    if (auto s = n.enter(); !s) return core::fail(std::move(s.error()));
+    value_type out;
+    for (auto it = n->cbegin(); it != n->cend(); ++it) {
+      auto key = key_from_string(it.key());
+      if (!key) return core::fail(std::move(key.error()));
+      auto v = inner.read(n.child(it.value()));
+      if (!v) return core::fail(std::move(v.error()));
+      out.insert_or_assign(*key, std::move(*v));
+    }
+    return out;
+  }
+};
+
 // Exactly two elements in an array ("an array of length 2").
 template <JsonReader A, JsonReader B>
 struct JsonPairReader {
@@ -366,6 +455,10 @@ struct JsonDefaultReaderOf<std::vector<M>> {
 template <typename M, typename C, typename A>
 struct JsonDefaultReaderOf<std::map<std::string, M, C, A>> {
   using type = JsonMapReader<typename JsonDefaultReaderOf<M>::type, std::map<std::string, M, C, A>>;
+};
+template <typename K, typename M, typename C, typename A>
+requires(std::integral<K> && !std::same_as<K, bool>) struct JsonDefaultReaderOf<std::map<K, M, C, A>> {
+  using type = JsonIntKeyMapReader<K, typename JsonDefaultReaderOf<M>::type, std::map<K, M, C, A>>;
 };
 template <typename A, typename B>
 struct JsonDefaultReaderOf<std::pair<A, B>> {

@@ -77,6 +77,11 @@ class JsonText {
   // Skips white space (space, tab, line feed, carriage return) and returns the
   // next byte without consuming it, or nullopt at the end of the text.
   std::optional<char> peek();
+  // The next byte as it stands, white space included.
+  std::optional<char> peek_raw() const {
+    if (pos_ >= text_.size()) return std::nullopt;
+    return text_[pos_];
+  }
   // Consumes one byte (the one peek returned).
   void bump() noexcept { ++pos_; }
 

@@ -409,6 +409,32 @@ TEST(JsonNumbers, RangesAndKindsOfEveryWidth) {
   EXPECT_EQ(n->b, -3);
 }
 
+TEST(JsonMaps, IntegerKeysInQuotes) {
+  const JsonDefaultReader<std::map<std::uint16_t, std::string>> shards{};
+  auto m = read_json_text(R"({"2":"b","10":"x","10":"a"})", shards);
+  ASSERT_TRUE(m.has_value()) << m.error().message();
+  EXPECT_EQ(*m, (std::map<std::uint16_t, std::string>{{2, "b"}, {10, "a"}}));
+  auto v = read_json_value(nlohmann::json::parse(R"({"7":"s"})"), shards);
+  ASSERT_TRUE(v.has_value());
+  EXPECT_EQ(v->at(7), "s");
+  EXPECT_EQ(text_error(R"({"x":"a"})", shards),
+            "invalid value: expected key to be a number in quotes at line 1 column 2");
+  EXPECT_EQ(text_error(R"({"1x":"a"})", shards), "expected `\"` at line 1 column 4");
+  EXPECT_EQ(text_error(R"({"70000":"a"})", shards), "invalid value: integer `70000`, expected u16 at line 1 column 7");
+  EXPECT_EQ(text_error(R"({"1":"a",})", shards), "trailing comma at line 1 column 10");
+  EXPECT_EQ(value_error(R"({"x":"a"})", shards), R"(invalid type: string "x", expected u16)");
+  EXPECT_EQ(value_error(R"({"70000":"a"})", shards), "invalid value: integer `70000`, expected u16");
+}
+
+TEST(JsonRecord, BufferedReadingPositionsValueErrors) {
+  JsonText t(R"({"username":"a"} ,)");
+  auto p = read_json_buffered(t, kPrincipal);
+  ASSERT_FALSE(p.has_value());
+  EXPECT_EQ(p.error().message(), "missing field `roles` at line 1 column 16");
+  JsonText ok(R"(["a",[]])");
+  EXPECT_TRUE(read_json_buffered(ok, kPrincipal).has_value());
+}
+
 // --- Nesting limit on both paths -------------------------------------------------------
 
 TEST(JsonNesting, SameLimitFromTextAndFromParsedValues) {
