@@ -40,6 +40,8 @@ class TestStorage final : public Storage {
   bool fail_next_write = false;
   // Runs inside commit_batch/put/delete after the pin check, before the apply.
   std::function<void()> during_apply;
+  // Runs inside commit_batch after a successful apply, before it returns.
+  std::function<void()> after_apply;
 
   Status put(StorageKey key, StorageValue value) override {
     PinWriteScope scope(*pins);
@@ -65,7 +67,9 @@ class TestStorage final : public Storage {
       if (auto s = scope.check(storage_encode_key(op.key())); !s) return s;
     }
     if (auto s = injected(); !s) return s;
-    return inner->commit_batch(std::move(ops));
+    auto applied = inner->commit_batch(std::move(ops));
+    if (applied && after_apply) after_apply();
+    return applied;
   }
   bool commit_batch_is_durable_and_atomic() const override { return true; }
   std::shared_ptr<PinTable> pinned_keys() const override { return pins; }
