@@ -27,6 +27,9 @@
 // value: map, expected map with a single key"; any other value "invalid type:
 // {}, expected string or map"; a struct variant's payload must be an object
 // ("invalid type: {}, expected struct variant").
+// read_payload() is read() for an operation family's payload, whose bare-name
+// shape errors carry no position; read_variant() takes a name and payload the
+// caller has already split from a parsed value.
 #pragma once
 
 #include <concepts>
@@ -43,6 +46,15 @@
 #include "model/json/record_spec.h"
 
 namespace quorvyn::model {
+
+// A reader of a record that can stand as a struct variant: a RecordSpec, or
+// anything with the same two entry points.
+template <typename R>
+concept JsonStructVariantReader = JsonReader<R> &&
+    requires(const R& r, JsonText& t, JsonNode n, std::string_view expecting) {
+  { r.read_as(t, expecting) } -> std::same_as<Result<typename R::value_type>>;
+  { r.read_object_node(n) } -> std::same_as<Result<typename R::value_type>>;
+};
 
 template <typename E>
 class EnumSpec {
@@ -86,8 +98,8 @@ class EnumSpec {
   }
   // A variant with named fields, declared as a record. Its expectation text is
   // "struct variant E::V".
-  template <typename P, typename Make>
-  EnumSpec& record(std::string_view name, RecordSpec<P> spec, Make make) & {
+  template <JsonStructVariantReader R, typename Make>
+  EnumSpec& record(std::string_view name, R spec, Make make) & {
     Variant v;
     v.name = std::string(name);
     v.kind = Kind::Struct;
@@ -105,9 +117,9 @@ class EnumSpec {
     };
     return push(std::move(v));
   }
-  template <typename P>
-  EnumSpec& record(std::string_view name, RecordSpec<P> spec) & {
-    return record(name, std::move(spec), [](P&& p) { return E(std::move(p)); });
+  template <JsonStructVariantReader R>
+  EnumSpec& record(std::string_view name, R spec) & {
+    return record(name, std::move(spec), [](JsonValueOf<R>&& p) { return E(std::move(p)); });
   }
 
   EnumSpec&& unit(std::string_view name, E value) && { return std::move(unit(name, std::move(value))); }
@@ -119,12 +131,12 @@ class EnumSpec {
   EnumSpec&& newtype(std::string_view name, R reader) && {
     return std::move(newtype(name, std::move(reader)));
   }
-  template <typename P, typename Make>
-  EnumSpec&& record(std::string_view name, RecordSpec<P> spec, Make make) && {
+  template <JsonStructVariantReader R, typename Make>
+  EnumSpec&& record(std::string_view name, R spec, Make make) && {
     return std::move(record(name, std::move(spec), std::move(make)));
   }
-  template <typename P>
-  EnumSpec&& record(std::string_view name, RecordSpec<P> spec) && {
+  template <JsonStructVariantReader R>
+  EnumSpec&& record(std::string_view name, R spec) && {
     return std::move(record(name, std::move(spec)));
   }
 
@@ -144,7 +156,38 @@ class EnumSpec {
     return json_unknown_variant_message(name, names_);
   }
 
-  Result<E> read(JsonText& t) const {
+  // Every error carries a position.
+  Result<E> read(JsonText& t) const { return read_text(t, true); }
+  // As an operation family's payload: the shape errors of a bare name ("invalid
+  // type: unit variant, expected ...") carry no position; an enclosing reader
+  // that wants one adds it (JsonText::locate).
+  Result<E> read_payload(JsonText& t) const { return read_text(t, false); }
+
+  Result<E> read(JsonNode n) const {
+    if (n->is_string()) return read_variant(n->template get_ref<const std::string&>(), std::nullopt);
+    if (!n->is_object()) return core::fail(json_invalid_type(n.value(), "string or map"));
+    if (n->size() != 1) return core::fail(json_error(json_invalid_value_message("map", "map with a single key")));
+    if (auto s = n.enter(); !s) return core::fail(std::move(s.error()));
+    auto member = n->cbegin();
+    return read_variant(member.key(), n.child(member.value()));
+  }
+
+  // The value form once the caller has split the name from its payload (none
+  // when the variant was given as a bare string).
+  Result<E> read_variant(std::string_view name, std::optional<JsonNode> payload) const {
+    auto idx = find(name);
+    if (!idx) return core::fail(json_error(unknown_variant_message(name)));
+    const Variant& var = variants_[*idx];
+    if (!payload) return bare(*idx);
+    if (var.kind == Kind::Unit) {
+      if (!(*payload)->is_null()) return core::fail(json_invalid_type(payload->value(), "unit"));
+      return var.unit();
+    }
+    return var.node(*payload);
+  }
+
+ private:
+  Result<E> read_text(JsonText& t, bool locate_bare) const {
     auto c = t.peek();
     if (!c) return core::fail(t.peek_error("EOF while parsing a value"));
     if (*c == '"') {
@@ -153,7 +196,7 @@ class EnumSpec {
       auto idx = find(*name);
       if (!idx) return core::fail(t.error(unknown_variant_message(*name)));
       auto v = bare(*idx);
-      if (!v) return core::fail(t.error(v.error().message()));
+      if (!v && locate_bare) return core::fail(t.locate(v.error()));
       return v;
     }
     if (*c != '{') return core::fail(t.peek_error("expected value"));
@@ -179,30 +222,6 @@ class EnumSpec {
     return out;
   }
 
-  Result<E> read(JsonNode n) const {
-    if (n->is_string()) {
-      const auto& name = n->template get_ref<const std::string&>();
-      auto idx = find(name);
-      if (!idx) return core::fail(json_error(unknown_variant_message(name)));
-      return bare(*idx);
-    }
-    if (!n->is_object()) return core::fail(json_invalid_type(n.value(), "string or map"));
-    if (n->size() != 1) return core::fail(json_error(json_invalid_value_message("map", "map with a single key")));
-    if (auto s = n.enter(); !s) return core::fail(std::move(s.error()));
-    auto member = n->cbegin();
-    const std::string& name = member.key();
-    const nlohmann::json& payload = member.value();
-    auto idx = find(name);
-    if (!idx) return core::fail(json_error(unknown_variant_message(name)));
-    const Variant& var = variants_[*idx];
-    if (var.kind == Kind::Unit) {
-      if (!payload.is_null()) return core::fail(json_invalid_type(payload, "unit"));
-      return var.unit();
-    }
-    return var.node(n.child(payload));
-  }
-
- private:
   struct Variant {
     std::string name;
     Kind kind = Kind::Unit;

@@ -29,7 +29,8 @@
 // array" from a parsed value. Anything else: "invalid type: {}, expected struct R".
 //
 // The record starts as T{}: a field declared optional() keeps the value of its
-// default member initializer when absent; defaulted() sets an explicit value.
+// default member initializer when absent; defaulted() sets an explicit value;
+// nullable() may be left out of an object but not out of the array form.
 // T must be default-constructible and movable.
 #pragma once
 
@@ -72,6 +73,15 @@ class RecordSpec {
   template <typename M, typename R = JsonDefaultReader<M>>
   RecordSpec& defaulted(std::string_view key, M T::*member, M value, R reader = R{}) & {
     return add(key, false, member, std::move(reader), [member, value](T& out) { out.*member = value; });
+  }
+  // A field (usually a std::optional, null giving none) that an object may
+  // leave out but the array form must still hold in its place: an array ending
+  // before it fails with "invalid length {}, expected struct R with N elements".
+  template <typename M, typename R = JsonDefaultReader<M>>
+  RecordSpec& nullable(std::string_view key, M T::*member, R reader = R{}) & {
+    add(key, false, member, std::move(reader), nullptr);
+    fields_.back().array_required = true;
+    return *this;
   }
   // A field stored by a function: `set(T&, V&&)` receives the value read;
   // `fill(T&)` runs when the field is absent (pass nullptr: keep T{}); a
@@ -116,6 +126,10 @@ class RecordSpec {
   template <typename M, typename R = JsonDefaultReader<M>>
   RecordSpec&& defaulted(std::string_view key, M T::*member, M value, R reader = R{}) && {
     return std::move(defaulted(key, member, std::move(value), std::move(reader)));
+  }
+  template <typename M, typename R = JsonDefaultReader<M>>
+  RecordSpec&& nullable(std::string_view key, M T::*member, R reader = R{}) && {
+    return std::move(nullable(key, member, std::move(reader)));
   }
   template <JsonReader R, typename Set>
   RecordSpec&& custom(std::string_view key, bool is_required, R reader, Set set,
@@ -183,6 +197,7 @@ class RecordSpec {
   struct Field {
     std::string key;
     bool required = true;
+    bool array_required = false;  // nullable(): may be left out of an object only
     std::function<Status(JsonText&, T&)> text;
     std::function<Status(JsonNode, T&)> node;
     std::function<void(T&)> fill;  // absent: keep T{}
@@ -251,7 +266,7 @@ class RecordSpec {
         if (auto s = t.end_array(); !s) return core::fail(std::move(s.error()));
         t.leave();
         for (std::size_t j = i; j < fields_.size(); ++j) {
-          if (fields_[j].required) {
+          if (fields_[j].required || fields_[j].array_required) {
             return core::fail(
                 t.error(json_invalid_length_message(i, json_struct_len_expectation(expecting, fields_.size()))));
           }
@@ -275,7 +290,7 @@ class RecordSpec {
         if (auto s = fields_[i].node(n.child(arr[i]), out); !s) return core::fail(std::move(s.error()));
         continue;
       }
-      if (fields_[i].required) {
+      if (fields_[i].required || fields_[i].array_required) {
         return core::fail(json_error(
             json_invalid_length_message(arr.size(), json_struct_len_expectation(expecting, fields_.size()))));
       }

@@ -299,6 +299,18 @@ TEST(JsonRecord, OptionsRecordWithEnumerationsAndOptionals) {
   EXPECT_EQ(text_error(R"(["native","eventual",1,null,null,6])", kOptions), "trailing characters at line 1 column 34");
 }
 
+TEST(JsonRecord, NullableFieldsMayOnlyBeLeftOutOfObjects) {
+  auto spec = RecordSpec<LlmOptions>("LlmOptions")
+                  .required("redact_sensitive", &LlmOptions::redact_sensitive)
+                  .nullable("max_rows", &LlmOptions::max_rows);
+  EXPECT_EQ(text_error(R"({"redact_sensitive":true})", spec), "ok");
+  EXPECT_EQ(text_error(R"([true,null])", spec), "ok");
+  expect_both("[true]", spec, "invalid length 1, expected struct LlmOptions with 2 elements", "line 1 column 6");
+  auto v = read_json_value(nlohmann::json::parse(R"([true,5])"), spec);
+  ASSERT_TRUE(v.has_value());
+  EXPECT_EQ(v->max_rows, 5u);
+}
+
 // --- Enumerations ---------------------------------------------------------------
 
 TEST(JsonEnum, UnitVariantsByNameOrSingleNullMember) {
@@ -367,6 +379,21 @@ TEST(JsonEnum, VariantsCarryingData) {
   EXPECT_EQ(text_error(R"({"Search":1,"Ping":null})", op), "expected value at line 1 column 12");
   EXPECT_EQ(text_error(R"({"Search":1 )", op), "EOF while parsing an object at line 1 column 12");
   EXPECT_EQ(text_error(R"({5:1})", op), "key must be a string at line 1 column 2");
+
+  // As a family payload the bare-name shape errors stay unpositioned.
+  JsonText payload(R"("Upsert")");
+  auto bare = op.read_payload(payload);
+  ASSERT_FALSE(bare.has_value());
+  EXPECT_EQ(bare.error().message(), "invalid type: unit variant, expected struct variant");
+  JsonText unknown(R"("Nope")");
+  EXPECT_EQ(op.read_payload(unknown).error().message(),
+            "unknown variant `Nope`, expected one of `Ping`, `Upsert`, `Search` at line 1 column 6");
+  // Name and payload split by the caller.
+  const auto up_payload = nlohmann::json::parse(R"({"collection":"c","id":"i"})");
+  EXPECT_TRUE(op.read_variant("Upsert", JsonNode(up_payload)).has_value());
+  EXPECT_EQ(op.read_variant("Search", std::nullopt).error().message(),
+            "invalid type: unit variant, expected newtype variant");
+  EXPECT_TRUE(op.read_variant("Ping", std::nullopt).has_value());
 
   auto two = EnumSpec<int>("Two").unit("a", 0).unit("b", 1);
   expect_both(R"("c")", two, "unknown variant `c`, expected `a` or `b`", "line 1 column 3");
