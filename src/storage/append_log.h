@@ -78,7 +78,12 @@ StorageOpenOptions storage_open_options_default(std::filesystem::path data_dir);
 // What recovery found at open; open does not refuse damage, it reports it.
 struct RecoveryReport {
   std::optional<std::uint64_t> torn_tail_valid_len;  // active segment cut to this length
-  std::vector<std::uint64_t> missing_segments;       // manifest ids without a file
+  // Offset of a damaged (not merely torn) frame in the active segment. Open
+  // seals that segment and appends to a fresh one, so new writes never land
+  // behind bytes recovery cannot read past.
+  std::optional<std::uint64_t> corrupt_tail_offset;
+  bool rolled_past_corrupt_tail = false;
+  std::vector<std::uint64_t> missing_segments;  // manifest ids without a file
   std::uint64_t segments_scanned = 0;
   std::uint64_t frames_applied = 0;
   std::uint64_t tombstones = 0;

@@ -139,6 +139,28 @@ core::Result<std::shared_ptr<AppendLogEngine>> storage_open_append_log(StorageOp
     *active_len = valid;
   }
 
+  if (recovered->report.corrupt_tail_offset) {
+    // Appending behind a frame recovery cannot read past would make every new
+    // write unreachable on the next open: seal the damaged segment as it is and
+    // continue in a fresh one.
+    std::uint64_t id = manifest.next_id;
+    auto fresh = platform::File::open(storage_segment_path(dir, id), platform::File::Mode::CreateTruncate);
+    if (!fresh) return core::fail(fresh.error());
+    if (auto s = fresh->sync(); !s) return core::fail(s.error());
+    Manifest next = manifest;
+    next.segments.push_back(id);
+    next.next_id = id + 1;
+    if (auto s = open_inject(o, StorageFaultPoint::ManifestWrite); !s) return core::fail(s.error());
+    if (auto s = storage_write_manifest(next, storage_manifest_path(dir)); !s) return core::fail(s.error());
+    auto reopened = platform::File::open(storage_segment_path(dir, id), platform::File::Mode::Append);
+    if (!reopened) return core::fail(reopened.error());
+    manifest = std::move(next);
+    active = std::move(reopened);
+    active_id = id;
+    *active_len = 0;
+    recovered->report.rolled_past_corrupt_tail = true;
+  }
+
   std::shared_ptr<AppendLogEngine> engine(new AppendLogEngine());
   AppendLogEngine& e = *engine;
   e.dir_ = dir;

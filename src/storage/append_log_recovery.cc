@@ -74,6 +74,7 @@ void append_log_scan_segment(std::string_view bytes, std::uint64_t segment, std:
         } else {
           ++report.checksum_failures;
         }
+        if (is_last) report.corrupt_tail_offset = offset;
         return;
       }
     }

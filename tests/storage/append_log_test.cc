@@ -354,3 +354,34 @@ TEST(AppendLogEncryptionTest, SealedAtRestAndKeyRules) {
 
 }  // namespace
 }  // namespace quorvyn::storage
+
+namespace quorvyn::storage {
+namespace {
+
+TEST(AppendLogTest, WritesAfterADamagedActiveSegmentSurviveReopen) {
+  test_util::TempDir tmp;
+  {
+    auto e = open_ok(opts(tmp.path()));
+    ASSERT_TRUE(e->put(ak("a"), av("1")));
+    ASSERT_TRUE(e->put(ak("b"), av("2")));
+    ASSERT_TRUE(e->close());
+  }
+  {
+    auto f = platform::File::open(storage_segment_path(tmp.path(), 1), platform::File::Mode::ReadWrite);
+    ASSERT_TRUE(f->write_at(6, "\xAA"));  // the first frame's checksum no longer matches
+  }
+  {
+    auto e = open_ok(opts(tmp.path()));
+    EXPECT_EQ(e->recovery_report().checksum_failures, 1u);
+    EXPECT_TRUE(e->recovery_report().rolled_past_corrupt_tail);
+    EXPECT_EQ(e->manifest_copy().segments, (std::vector<std::uint64_t>{1, 2}));
+    ASSERT_TRUE(e->put(ak("c"), av("3")));
+    ASSERT_TRUE(e->close());
+  }
+  auto e = open_ok(opts(tmp.path()));
+  EXPECT_EQ((*e->get(ak("c")))->payload, "3");                        // not hidden behind the damaged frame
+  EXPECT_GT(fs::file_size(storage_segment_path(tmp.path(), 1)), 0u);  // damaged bytes kept for inspection
+}
+
+}  // namespace
+}  // namespace quorvyn::storage
