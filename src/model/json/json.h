@@ -27,9 +27,15 @@
 //   Result<nlohmann::json> v = parse_json_strict(body);               // free-form outside input
 //   std::string s = json_dump(v);                                    // never throws
 //
+// Field presence: required() (else "missing field"), optional() (absent keeps
+// T{}'s value), defaulted() (absent takes a given value), nullable() (may be
+// left out of an object, not out of the array form), custom() (any setter).
 // Field readers are chosen from the member type (json_readers.h) or given
 // explicitly: .required("count", &X::count, json_usize()), .optional("filter",
 // &X::filter, json_lazy(&filter_reader)). Enumerations: enum_spec.h.
+//
+// Declarations are immutable once built; one static instance is read from any
+// number of threads at once.
 //
 // Every error is EngineError::Serde carrying the exact message; from text the
 // message ends with " at line {} column {}".
