@@ -1,0 +1,150 @@
+#include "model/request_op.h"
+
+#include <fmt/format.h>
+
+#include "model/json/json_messages.h"
+
+namespace quorvyn::model {
+
+namespace request_op_detail {
+
+// The found text of a JSON null in the messages of the operation readers is
+// "null"; the shared record readers say "unit value".
+core::EngineError null_found_as_null(core::EngineError e) {
+  static constexpr std::string_view kFrom = "invalid type: unit value, ";
+  if (e.kind() != core::EngineError::Kind::Serde || !e.message().starts_with(kFrom)) return e;
+  return core::EngineError::serde("invalid type: null, " + e.message().substr(kFrom.size()));
+}
+
+Result<RequestOp> finish(Result<RequestOp> r) {
+  if (!r) return core::fail(null_found_as_null(std::move(r.error())));
+  return r;
+}
+
+template <std::size_t I, typename Spec>
+Result<RequestOp> wrap(Result<typename Spec::value_type> r) {
+  if (!r) return core::fail(std::move(r.error()));
+  return RequestOp(std::in_place_index<I>, std::move(*r));
+}
+
+Result<RequestOp> family_text(OpFamily family, JsonText& t) {
+  using F = OpFamily;
+  switch (family) {
+    case F::Sql:
+      return wrap<0, VariantSpec<SqlOp>>(op_sql_op_spec().read_payload(t));
+    case F::Llm:
+      return wrap<5, VariantSpec<LlmOp>>(op_llm_op_spec().read_payload(t));
+    case F::Admin:
+      return wrap<6, VariantSpec<AdminOp>>(op_admin_op_spec().read_payload(t));
+    case F::TwoPc:
+      return wrap<7, VariantSpec<TwoPcOp>>(op_twopc_op_spec().read_payload(t));
+    case F::Document:
+    case F::Cache:
+    case F::Vector:
+    case F::Graph:
+      break;
+  }
+  return core::fail(op_family_unavailable(kRequestOpFamilyNames[static_cast<std::size_t>(family)]));
+}
+
+Result<RequestOp> family_value(OpFamily family, JsonNode payload) {
+  using F = OpFamily;
+  switch (family) {
+    case F::Sql:
+      return wrap<0, VariantSpec<SqlOp>>(op_sql_op_spec().read(payload));
+    case F::Llm:
+      return wrap<5, VariantSpec<LlmOp>>(op_llm_op_spec().read(payload));
+    case F::Admin:
+      return wrap<6, VariantSpec<AdminOp>>(op_admin_op_spec().read(payload));
+    case F::TwoPc:
+      return wrap<7, VariantSpec<TwoPcOp>>(op_twopc_op_spec().read(payload));
+    case F::Document:
+    case F::Cache:
+    case F::Vector:
+    case F::Graph:
+      break;
+  }
+  return core::fail(op_family_unavailable(kRequestOpFamilyNames[static_cast<std::size_t>(family)]));
+}
+
+EngineError bare_family_error() { return json_error(json_invalid_type_message("unit variant", "newtype variant")); }
+
+}  // namespace request_op_detail
+
+namespace rod = request_op_detail;
+
+core::EngineError op_family_unavailable(std::string_view family) {
+  return core::EngineError::invalid_request(
+      fmt::format("the `{}` operation family is not available in this build", family));
+}
+
+Result<OpFamily> op_family_variant_id(std::string_view name) {
+  for (std::size_t i = 0; i < kRequestOpFamilyNames.size(); ++i) {
+    const auto& n = kRequestOpFamilyNames[i];
+    if (n.size() == name.size() && n == name) return static_cast<OpFamily>(i);
+  }
+  static const std::string kList = json_one_of(std::span(kRequestOpFamilyNames));
+  return core::fail(json_error(json_unknown_variant_message(name, kList)));
+}
+
+Result<RequestOp> op_request_op_from_value(const nlohmann::json& value) {
+  JsonNode n(value);
+  if (n->is_string()) {
+    auto family = op_family_variant_id(n->get_ref<const std::string&>());
+    if (!family) return core::fail(std::move(family.error()));
+    return core::fail(rod::bare_family_error());
+  }
+  if (!n->is_object()) return rod::finish(core::fail(json_invalid_type(value, "string or map")));
+  if (n->size() != 1) return core::fail(json_error(json_invalid_value_message("map", "map with a single key")));
+  if (auto s = n.enter(); !s) return core::fail(std::move(s.error()));
+  auto member = n->cbegin();
+  auto family = op_family_variant_id(member.key());
+  if (!family) return core::fail(std::move(family.error()));
+  return rod::finish(rod::family_value(*family, n.child(member.value())));
+}
+
+Result<RequestOp> op_request_op_visit_enum_a(JsonText& t) {
+  auto c = t.peek();
+  if (!c) return core::fail(t.peek_error("EOF while parsing an object"));
+  if (*c == '}') return core::fail(t.peek_error("expected value"));
+  if (*c != '"') return core::fail(t.peek_error("key must be a string"));
+  auto name = t.parse_string();
+  if (!name) return core::fail(std::move(name.error()));
+  auto family = op_family_variant_id(*name);
+  if (!family) return core::fail(t.locate(family.error()));
+  if (auto s = t.parse_colon(); !s) return core::fail(std::move(s.error()));
+  return rod::finish(rod::family_text(*family, t));
+}
+
+Result<RequestOp> op_request_op_field_read(JsonText& t) {
+  auto c = t.peek();
+  if (!c) return core::fail(t.peek_error("EOF while parsing a value"));
+  if (*c == '"') {
+    auto name = t.parse_string();
+    if (!name) return core::fail(std::move(name.error()));
+    auto family = op_family_variant_id(*name);
+    if (!family) return core::fail(t.locate(family.error()));
+    return core::fail(rod::bare_family_error());
+  }
+  if (*c != '{') return core::fail(t.peek_error("expected value"));
+  if (auto s = t.enter(); !s) return core::fail(std::move(s.error()));
+  t.bump();
+  auto op = op_request_op_visit_enum_a(t);
+  if (!op) return op;
+  c = t.peek();
+  if (!c) return core::fail(t.peek_error("EOF while parsing an object"));
+  if (*c != '}') return core::fail(t.peek_error("expected value"));
+  t.bump();
+  t.leave();
+  return op;
+}
+
+Result<RequestOp> op_request_op_from_text(std::string_view text, JsonInput input) {
+  JsonText t(text, input);
+  auto op = op_request_op_field_read(t);
+  if (!op) return op;
+  if (auto s = t.finish(); !s) return core::fail(std::move(s.error()));
+  return op;
+}
+
+}  // namespace quorvyn::model

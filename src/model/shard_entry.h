@@ -1,0 +1,29 @@
+// One stored entry of a shard, as rebalancing moves it between nodes (the
+// `entries` of a shard import). Keys and values are byte strings, written in
+// JSON as arrays of integers 0..255.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/json/record_spec.h"
+
+namespace quorvyn::model {
+
+struct ShardEntry {
+  std::string namespace_;  // wire name `namespace`
+  std::vector<std::uint8_t> key;
+  std::vector<std::uint8_t> value;
+  std::optional<std::int64_t> expires_at_ms;
+  std::uint64_t version = 0;
+  bool deleted = false;
+  std::string model;
+
+  bool operator==(const ShardEntry&) const = default;
+};
+
+const RecordSpec<ShardEntry>& json_reader(JsonTag<ShardEntry>);
+
+}  // namespace quorvyn::model

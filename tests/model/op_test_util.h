@@ -1,0 +1,34 @@
+// Helpers for the operation reader tests: read one text in every form and
+// compare messages with or without their position suffix.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "model/json/json.h"
+#include "model/request_op.h"
+
+namespace quorvyn::model::testing {
+
+// The message without " at line {} column {}".
+inline std::string strip_position(const std::string& m) {
+  auto at = m.rfind(" at line ");
+  return at == std::string::npos ? m : m.substr(0, at);
+}
+inline bool has_position(const std::string& m) { return m.rfind(" at line ") != std::string::npos; }
+
+// The operation alone as text (byte input by default, as native frames read it).
+inline Result<RequestOp> op_from_text(std::string_view text, JsonInput input = JsonInput::Bytes) {
+  return op_request_op_from_text(text, input);
+}
+
+// Parsed first, then read in the value form.
+inline Result<RequestOp> op_from_value(std::string_view text) {
+  auto v = parse_json_strict(text);
+  if (!v) return core::fail(std::move(v.error()));
+  return op_request_op_from_value(*v);
+}
+
+inline std::string error_of(const Result<RequestOp>& r) { return r ? std::string("<ok>") : r.error().message(); }
+
+}  // namespace quorvyn::model::testing
