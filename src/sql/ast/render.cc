@@ -163,8 +163,8 @@ std::string quote_text(std::string_view s) {
 // Words the expression grammar reads as something other than a column.
 bool is_reserved_word(std::string_view name) {
   static constexpr std::array<std::string_view, 10> kWords = {
-      "null", "true", "false", "not", "case", "current_date", "current_time", "current_timestamp", "localtime",
-      "localtimestamp"};
+      "null",      "true",          "false", "not", "case", "current_date", "current_time", "current_timestamp",
+      "localtime", "localtimestamp"};
   for (auto w : kWords) {
     if (w.size() != name.size()) continue;
     bool eq = true;
@@ -265,7 +265,7 @@ std::string_view sql_compare_op_symbol(CompareOp op) {
 
 std::string_view sql_agg_func_name(AggFunc f) {
   static constexpr std::array<std::string_view, 14> kNames = {
-      "count",      "count",   "sum",     "avg",        "min",      "max",     "stddev_samp",
+      "count",      "count",    "sum",     "avg",        "min",      "max",     "stddev_samp",
       "stddev_pop", "var_samp", "var_pop", "string_agg", "bool_and", "bool_or", "__user_aggregate"};
   return kNames[static_cast<int>(f)];
 }

@@ -103,8 +103,8 @@ struct RowExpr {
   };
 
   // Alternatives in their stored order (the JSON form and messages rely on it).
-  using Node = std::variant<Value, Column, Binary, Not, Compare, And, Or, Concat, Coalesce, Case, Call, Cast, Between,
-                            InList>;
+  using Node =
+      std::variant<Value, Column, Binary, Not, Compare, And, Or, Concat, Coalesce, Case, Call, Cast, Between, InList>;
   Node node;
 
   bool operator==(const RowExpr&) const = default;

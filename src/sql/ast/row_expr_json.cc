@@ -233,7 +233,9 @@ core::Result<RowExpr> Reader::node(const Json& j, std::size_t depth) {
   }
   if (j.empty()) return core::fail(serde("expected a variant name, got an empty object"));
   if (j.size() > 1) return core::fail(serde("expected `}` after the variant of enum RowExpr"));
-  const auto& [name, value] = *j.items().begin();
+  const auto first = j.begin();
+  const std::string& name = first.key();
+  const Json& value = first.value();
   for (int i = 0; i < kRowExprVariantCount; ++i) {
     if (row_expr_variant_name(i) == name) return body(static_cast<std::size_t>(i), value, depth);
   }
@@ -279,8 +281,8 @@ core::Result<RowExpr> Reader::body(std::size_t variant, const Json& b, std::size
     case 2:
     case 4: {
       const bool arith = variant == 2;
-      auto f = fields<3>(b, {"left", "op", "right"}, arith ? "struct variant RowExpr::Binary" : "struct variant RowExpr::Compare",
-                         false);
+      auto f = fields<3>(b, {"left", "op", "right"},
+                         arith ? "struct variant RowExpr::Binary" : "struct variant RowExpr::Compare", false);
       if (!f) return core::fail(f.error());
       auto l = node(*(*f)[0], d);
       if (!l) return core::fail(l.error());

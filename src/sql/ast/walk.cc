@@ -169,8 +169,7 @@ void sql_on_conflict_expr_normalize(RowExpr& e, std::string_view target_table) {
   });
 }
 
-core::Status sql_expr_map_columns(RowExpr& e,
-                                  const std::function<core::Result<std::string>(std::string_view)>& map) {
+core::Status sql_expr_map_columns(RowExpr& e, const std::function<core::Result<std::string>(std::string_view)>& map) {
   core::Status status;
   walk_detail::for_each_column_name(e, [&](std::string& name) {
     auto mapped = map(name);

@@ -16,14 +16,22 @@ struct AggName {
 };
 
 constexpr AggName kAggNames[] = {
-    {"COUNT", AggFunc::Count},          {"SUM", AggFunc::Sum},
-    {"AVG", AggFunc::Avg},              {"MIN", AggFunc::Min},
-    {"MAX", AggFunc::Max},              {"STDDEV", AggFunc::StddevSamp},
-    {"STDDEV_SAMP", AggFunc::StddevSamp}, {"STDDEV_POP", AggFunc::StddevPop},
-    {"VARIANCE", AggFunc::VarSamp},     {"VAR_SAMP", AggFunc::VarSamp},
-    {"VAR_POP", AggFunc::VarPop},       {"STRING_AGG", AggFunc::StringAgg},
-    {"BOOL_AND", AggFunc::BoolAnd},     {"EVERY", AggFunc::BoolAnd},
-    {"BOOL_OR", AggFunc::BoolOr},       {"__USER_AGGREGATE", AggFunc::Fold},
+    {"COUNT", AggFunc::Count},
+    {"SUM", AggFunc::Sum},
+    {"AVG", AggFunc::Avg},
+    {"MIN", AggFunc::Min},
+    {"MAX", AggFunc::Max},
+    {"STDDEV", AggFunc::StddevSamp},
+    {"STDDEV_SAMP", AggFunc::StddevSamp},
+    {"STDDEV_POP", AggFunc::StddevPop},
+    {"VARIANCE", AggFunc::VarSamp},
+    {"VAR_SAMP", AggFunc::VarSamp},
+    {"VAR_POP", AggFunc::VarPop},
+    {"STRING_AGG", AggFunc::StringAgg},
+    {"BOOL_AND", AggFunc::BoolAnd},
+    {"EVERY", AggFunc::BoolAnd},
+    {"BOOL_OR", AggFunc::BoolOr},
+    {"__USER_AGGREGATE", AggFunc::Fold},
 };
 
 core::EngineError syntax(std::string_view m) { return SqlParser::syntax_error(m); }

@@ -20,7 +20,6 @@ core::Result<SqlStatement> sql_parse_statement(std::string_view text, std::vecto
 core::Result<SqlStatement> sql_parse_statement_plain(std::string_view text);
 core::Result<std::vector<SqlStatement>> sql_parse_script(std::string_view text, std::vector<SqlValue> positional,
                                                          SqlNamedParams named);
-core::Result<std::vector<SqlStatement>> sql_parse_script_entry(std::string_view text,
-                                                               std::vector<SqlValue> positional);
+core::Result<std::vector<SqlStatement>> sql_parse_script_entry(std::string_view text, std::vector<SqlValue> positional);
 
 }  // namespace quorvyn::sql

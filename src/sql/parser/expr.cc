@@ -144,8 +144,8 @@ core::Result<RowExpr> json_path_call(SqlParser& p, RowExpr left, ScalarFunc func
     std::size_t comma = inner.find(',', start);
     if (comma == std::string_view::npos) comma = inner.size();
     std::string_view piece = inner.substr(start, comma - start);
-    while (!piece.empty() && (piece.front() == ' ' || piece.front() == '\t' || piece.front() == '\n' ||
-                              piece.front() == '\r')) {
+    while (!piece.empty() &&
+           (piece.front() == ' ' || piece.front() == '\t' || piece.front() == '\n' || piece.front() == '\r')) {
       piece.remove_prefix(1);
     }
     while (!piece.empty() &&
@@ -162,8 +162,8 @@ core::Result<RowExpr> json_path_call(SqlParser& p, RowExpr left, ScalarFunc func
 
 core::Result<RowExpr> sql_expr_check_depth(RowExpr e) {
   if (sql_expr_depth(e, kSqlMaxExprDepth) > kSqlMaxExprDepth) {
-    return core::fail(SqlParser::syntax_error(fmt::format(
-        "expression is nested too deeply: at most {} levels of nesting are supported", kSqlMaxExprDepth)));
+    return core::fail(SqlParser::syntax_error(
+        fmt::format("expression is nested too deeply: at most {} levels of nesting are supported", kSqlMaxExprDepth)));
   }
   return e;
 }
@@ -254,8 +254,8 @@ core::Result<RowExpr> parse_interval_step(SqlParser& p, RowExpr left, bool minus
   if (auto st = p.expect_keyword("interval"); !st) return fail(st.error());
   auto tok = p.next_token();
   if (!tok || tok->kind != Kind::Str) {
-    return fail(syntax(fmt::format("INTERVAL is written INTERVAL '<n> <unit>', got {}",
-                                   sql_token_opt_debug(tok ? &*tok : nullptr))));
+    return fail(syntax(
+        fmt::format("INTERVAL is written INTERVAL '<n> <unit>', got {}", sql_token_opt_debug(tok ? &*tok : nullptr))));
   }
   const std::string text = tok->text;
   auto words = sql_split_white_space(text);
@@ -280,8 +280,8 @@ core::Result<RowExpr> parse_interval_step(SqlParser& p, RowExpr left, bool minus
     std::int64_t n = *amount;
     if (minus) {
       if (n == INT64_MIN) {
-        return fail(syntax(fmt::format(
-            "INTERVAL amount `{}` cannot be subtracted: its negation is out of range for INT", words[i])));
+        return fail(syntax(
+            fmt::format("INTERVAL amount `{}` cannot be subtracted: its negation is out of range for INT", words[i])));
       }
       n = -n;
     }
@@ -435,7 +435,8 @@ core::Result<RowExpr> parse_additive(SqlParser& p) {
     }
     auto right = parse_multiplicative(p);
     if (!right) return right;
-    left = sql_expr_check_depth(RowExpr::binary(std::move(*left), minus ? ArithOp::Sub : ArithOp::Add, std::move(*right)));
+    left =
+        sql_expr_check_depth(RowExpr::binary(std::move(*left), minus ? ArithOp::Sub : ArithOp::Add, std::move(*right)));
     if (!left) return left;
   }
   return left;
@@ -449,7 +450,8 @@ core::Result<RowExpr> parse_multiplicative(SqlParser& p) {
     p.advance();
     auto right = parse_postfix(p);
     if (!right) return right;
-    left = sql_expr_check_depth(RowExpr::binary(std::move(*left), mul ? ArithOp::Mul : ArithOp::Div, std::move(*right)));
+    left =
+        sql_expr_check_depth(RowExpr::binary(std::move(*left), mul ? ArithOp::Mul : ArithOp::Div, std::move(*right)));
     if (!left) return left;
   }
   return left;
@@ -574,9 +576,9 @@ core::Result<RowExpr> parse_primary(SqlParser& p) {
       if (!v) return fail(v.error());
       return negate_literal(std::move(*v));
     }
-    return fail(syntax(
-        "unary minus applies only to a numeric literal in this release: write `0 - x` to negate a column or an "
-        "expression"));
+    return fail(
+        syntax("unary minus applies only to a numeric literal in this release: write `0 - x` to negate a column or an "
+               "expression"));
   } else {
     return fail(syntax(fmt::format("expected an expression, got {}", p.next_debug())));
   }

@@ -179,8 +179,8 @@ core::Status SqlParser::check_placeholders(std::size_t count) const {
 
 core::Status SqlParser::enter_nesting() {
   if (nesting_ >= kSqlMaxExprDepth) {
-    return core::fail(syntax_error(fmt::format(
-        "expression is nested too deeply: at most {} levels of nesting are supported", kSqlMaxExprDepth)));
+    return core::fail(syntax_error(
+        fmt::format("expression is nested too deeply: at most {} levels of nesting are supported", kSqlMaxExprDepth)));
   }
   ++nesting_;
   return {};

@@ -26,8 +26,7 @@ inline constexpr std::size_t kSqlMaxExprDepth = 64;
 
 class SqlParser {
  public:
-  explicit SqlParser(std::vector<SqlToken> tokens, std::vector<SqlValue> positional = {},
-                     SqlNamedParams named = {});
+  explicit SqlParser(std::vector<SqlToken> tokens, std::vector<SqlValue> positional = {}, SqlNamedParams named = {});
 
   // ---- cursor ----
   std::size_t cursor() const { return cursor_; }

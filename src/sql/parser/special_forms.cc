@@ -99,7 +99,8 @@ core::Result<RowExpr> parse_extract(SqlParser& p) {
   std::string field = sql_ascii_lower(t->text);
   p.advance();
   if (!p.peek_keyword("from")) {
-    return core::fail(SqlParser::syntax_error("EXTRACT is written `EXTRACT(<field> FROM <value>)`; the FROM is missing"));
+    return core::fail(
+        SqlParser::syntax_error("EXTRACT is written `EXTRACT(<field> FROM <value>)`; the FROM is missing"));
   }
   p.advance();
   auto source = parse_expr(p);

@@ -18,8 +18,8 @@ core::EngineError invalid_type(const nlohmann::json& j, std::string_view expecte
 core::Result<std::int64_t> read_i64(const nlohmann::json& j) {
   if (j.is_number_integer()) {
     if (j.is_number_unsigned() && j.get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX)) {
-      return core::fail(core::EngineError::serde(
-          fmt::format("invalid value: integer `{}`, expected i64", j.get<std::uint64_t>())));
+      return core::fail(
+          core::EngineError::serde(fmt::format("invalid value: integer `{}`, expected i64", j.get<std::uint64_t>())));
     }
     return j.get<std::int64_t>();
   }
@@ -154,7 +154,9 @@ core::Result<SqlValue> sql_value_json_form_read(const nlohmann::json& j) {
     return core::fail(core::EngineError::serde(j.empty() ? "expected an enum variant name, got an empty map"
                                                          : "expected a map with exactly one variant key"));
   }
-  const auto& [name, body] = *j.items().begin();
+  const auto first = j.begin();
+  const std::string& name = first.key();
+  const nlohmann::json& body = first.value();
   int kind = -1;
   for (int k = 0; k < 13; ++k) {
     if (sql_value_kind_name(static_cast<SqlValueKind>(k)) == name) kind = k;

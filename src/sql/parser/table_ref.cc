@@ -6,9 +6,9 @@ namespace quorvyn::sql {
 namespace table_ref_detail {
 
 constexpr std::string_view kClauseWords[] = {
-    "where", "join",  "cross",     "inner",  "left", "right",    "full",      "outer", "on",  "group", "having",
-    "order", "limit", "offset",    "fetch",  "using", "tablesample", "with",  "as",    "and", "or",    "asc",
-    "desc",  "set",   "from",      "union",  "intersect", "except", "returning", "in", "not", "for"};
+    "where", "join",  "cross",  "inner", "left",      "right",       "full",      "outer", "on",  "group", "having",
+    "order", "limit", "offset", "fetch", "using",     "tablesample", "with",      "as",    "and", "or",    "asc",
+    "desc",  "set",   "from",   "union", "intersect", "except",      "returning", "in",    "not", "for"};
 
 constexpr std::string_view kInformationSchemaTables[] = {"tables", "columns", "views", "table_constraints",
                                                          "key_column_usage"};

@@ -242,8 +242,7 @@ class Scanner {
         return push_op(CompareOp::Gt, 1), core::Status{};
       case '|':
         if (n1 == '|') return push_kind(SqlToken::Kind::Concat, 2), core::Status{};
-        return core::fail(
-            syntax("expected `||` (string concatenation); this dialect has no single-pipe operator"));
+        return core::fail(syntax("expected `||` (string concatenation); this dialect has no single-pipe operator"));
       case '(':
       case ')':
       case ',':
@@ -312,8 +311,8 @@ void debug_escape(char32_t c, char quote, std::string& out) {
 }  // namespace token_detail
 
 bool sql_is_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0d) || c == 0x20 || c == 0x85 || c == 0xa0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200a) ||
-         c == 0x2028 || c == 0x2029 || c == 0x202f || c == 0x205f || c == 0x3000;
+  return (c >= 0x09 && c <= 0x0d) || c == 0x20 || c == 0x85 || c == 0xa0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200a) || c == 0x2028 || c == 0x2029 || c == 0x202f || c == 0x205f || c == 0x3000;
 }
 
 std::u32string sql_decode_utf8(std::string_view text) {

@@ -11,16 +11,35 @@ struct TypeWord {
 };
 
 constexpr TypeWord kTypeWords[] = {
-    {"SMALLINT", SqlType::SmallInt}, {"INT2", SqlType::SmallInt},       {"INT", SqlType::Int},
-    {"INTEGER", SqlType::Int},       {"BIGINT", SqlType::BigInt},       {"INT8", SqlType::BigInt},
-    {"DOUBLE", SqlType::Double},     {"REAL", SqlType::Double},         {"FLOAT", SqlType::Double},
-    {"DECIMAL", SqlType::Decimal},   {"NUMERIC", SqlType::Decimal},     {"UUID", SqlType::Uuid},
-    {"DATE", SqlType::Date},         {"TIME", SqlType::Time},           {"TIMESTAMP", SqlType::Timestamp},
-    {"DATETIME", SqlType::Timestamp}, {"TIMESTAMPTZ", SqlType::TimestampTz}, {"JSON", SqlType::Json},
-    {"JSONB", SqlType::Json},        {"BLOB", SqlType::Blob},           {"BYTEA", SqlType::Blob},
-    {"BINARY", SqlType::Blob},       {"TEXT", SqlType::Text},           {"CHAR", SqlType::Text},
-    {"CHARACTER", SqlType::Text},    {"VARCHAR", SqlType::Text},        {"STRING", SqlType::Text},
-    {"BOOL", SqlType::Bool},         {"BOOLEAN", SqlType::Bool},
+    {"SMALLINT", SqlType::SmallInt},
+    {"INT2", SqlType::SmallInt},
+    {"INT", SqlType::Int},
+    {"INTEGER", SqlType::Int},
+    {"BIGINT", SqlType::BigInt},
+    {"INT8", SqlType::BigInt},
+    {"DOUBLE", SqlType::Double},
+    {"REAL", SqlType::Double},
+    {"FLOAT", SqlType::Double},
+    {"DECIMAL", SqlType::Decimal},
+    {"NUMERIC", SqlType::Decimal},
+    {"UUID", SqlType::Uuid},
+    {"DATE", SqlType::Date},
+    {"TIME", SqlType::Time},
+    {"TIMESTAMP", SqlType::Timestamp},
+    {"DATETIME", SqlType::Timestamp},
+    {"TIMESTAMPTZ", SqlType::TimestampTz},
+    {"JSON", SqlType::Json},
+    {"JSONB", SqlType::Json},
+    {"BLOB", SqlType::Blob},
+    {"BYTEA", SqlType::Blob},
+    {"BINARY", SqlType::Blob},
+    {"TEXT", SqlType::Text},
+    {"CHAR", SqlType::Text},
+    {"CHARACTER", SqlType::Text},
+    {"VARCHAR", SqlType::Text},
+    {"STRING", SqlType::Text},
+    {"BOOL", SqlType::Bool},
+    {"BOOLEAN", SqlType::Bool},
 };
 
 std::optional<std::string_view> serial_base(std::string_view upper) {
@@ -35,8 +54,8 @@ constexpr std::string_view kUnknownTypePrefix = "syntax error: unknown type `";
 core::Result<std::uint64_t> bounded_int(SqlParser& p, std::int64_t lo, std::int64_t hi, std::string_view msg) {
   auto t = p.next_token();
   if (!t || t->kind != SqlToken::Kind::Int || t->int_value < lo || t->int_value > hi) {
-    return core::fail(SqlParser::syntax_error(fmt::vformat(
-        msg, fmt::make_format_args(sql_token_opt_debug(t ? &*t : nullptr)))));
+    return core::fail(
+        SqlParser::syntax_error(fmt::vformat(msg, fmt::make_format_args(sql_token_opt_debug(t ? &*t : nullptr)))));
   }
   return static_cast<std::uint64_t>(t->int_value);
 }
@@ -124,7 +143,7 @@ core::Result<ColumnType> parse_column_type(SqlParser& p) {
              lower == "serial2" || lower == "smallserial") {
     p.advance();
     ct.serial = true;
-    ct.ty = (lower == "serial8" || lower == "bigserial")  ? SqlType::BigInt
+    ct.ty = (lower == "serial8" || lower == "bigserial")     ? SqlType::BigInt
             : (lower == "serial2" || lower == "smallserial") ? SqlType::SmallInt
                                                              : SqlType::Int;
     return ct;

@@ -36,10 +36,19 @@ constexpr VolatileName kNames[] = {
     {"uuid_generate_v4", true, false, VolatileKind::Uuid},
 };
 
-constexpr std::string_view kRefusedCallNames[] = {
-    "now",          "rand",           "random",          "localtime",         "current_date",
-    "current_time", "localtimestamp", "clock_timestamp", "gen_random_uuid",   "uuid_generate_v4",
-    "current_timestamp", "statement_timestamp", "transaction_timestamp"};
+constexpr std::string_view kRefusedCallNames[] = {"now",
+                                                  "rand",
+                                                  "random",
+                                                  "localtime",
+                                                  "current_date",
+                                                  "current_time",
+                                                  "localtimestamp",
+                                                  "clock_timestamp",
+                                                  "gen_random_uuid",
+                                                  "uuid_generate_v4",
+                                                  "current_timestamp",
+                                                  "statement_timestamp",
+                                                  "transaction_timestamp"};
 constexpr std::string_view kKeywordNames[] = {"localtime", "current_date", "current_time", "localtimestamp",
                                               "current_timestamp"};
 constexpr std::string_view kSequenceNames[] = {"setval", "currval", "nextval", "lastval", "sequence_value"};
@@ -57,11 +66,11 @@ bool word_char(char32_t c) { return word_start(c) || (c >= '0' && c <= '9'); }
 
 // Tracks, per statement, whether a replacement would be stored in a definition.
 struct DefinitionContext {
-  std::size_t words = 0;  // words seen in this statement
-  bool ddl = false;       // CREATE or ALTER
-  bool view = false;      // the statement creates a view
-  bool table = false;     // the statement creates a table
-  bool data_part = false; // past the AS of CREATE TABLE ... AS SELECT: data, not definition
+  std::size_t words = 0;   // words seen in this statement
+  bool ddl = false;        // CREATE or ALTER
+  bool view = false;       // the statement creates a view
+  bool table = false;      // the statement creates a table
+  bool data_part = false;  // past the AS of CREATE TABLE ... AS SELECT: data, not definition
   int depth = 0;
 
   void reset() { *this = DefinitionContext{}; }
@@ -87,11 +96,15 @@ core::EngineError frozen_definition(std::string_view shown) {
 
 }  // namespace volatile_detail
 
-bool is_volatile_keyword(std::string_view name) { return volatile_detail::listed(volatile_detail::kKeywordNames, name); }
+bool is_volatile_keyword(std::string_view name) {
+  return volatile_detail::listed(volatile_detail::kKeywordNames, name);
+}
 bool is_volatile_call_name(std::string_view name) {
   return volatile_detail::listed(volatile_detail::kRefusedCallNames, name);
 }
-bool is_sequence_function(std::string_view name) { return volatile_detail::listed(volatile_detail::kSequenceNames, name); }
+bool is_sequence_function(std::string_view name) {
+  return volatile_detail::listed(volatile_detail::kSequenceNames, name);
+}
 
 core::EngineError refuse_volatile_call(std::string_view name) {
   if (sql_ascii_iequals(name, "clock_timestamp")) {

@@ -162,8 +162,8 @@ std::optional<std::string> analytic_function_at(const SqlParser& p) {
   if (t == nullptr || t->kind != SqlToken::Kind::Word || t->quoted) return std::nullopt;
   if (p.peek(1) == nullptr || !p.peek(1)->is_sym('(')) return std::nullopt;
   const std::string upper = sql_ascii_upper(t->text);
-  static constexpr std::string_view kNames[] = {"LAG",        "LEAD",        "NTILE",       "NTH_VALUE",
-                                                "CUME_DIST",  "LAST_VALUE",  "FIRST_VALUE", "PERCENT_RANK"};
+  static constexpr std::string_view kNames[] = {"LAG",       "LEAD",       "NTILE",       "NTH_VALUE",
+                                                "CUME_DIST", "LAST_VALUE", "FIRST_VALUE", "PERCENT_RANK"};
   for (auto n : kNames) {
     if (n == upper) return upper;
   }
