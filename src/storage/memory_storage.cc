@@ -1,6 +1,7 @@
 #include "storage/memory_storage.h"
 
 #include "platform/clock.h"
+#include "storage/pin_table.h"
 
 namespace quorvyn::storage {
 
@@ -12,7 +13,8 @@ bool memory_storage_has_prefix(std::string_view key, std::string_view prefix) {
 
 }  // namespace
 
-MemoryStorage::MemoryStorage(MemoryStorageOptions options) : options_(std::move(options)) {}
+MemoryStorage::MemoryStorage(MemoryStorageOptions options)
+    : options_(std::move(options)), pins_(std::make_shared<PinTable>()) {}
 
 std::uint64_t MemoryStorage::now_ms() const { return options_.clock ? options_.clock() : platform::wall_clock_ms(); }
 
@@ -25,6 +27,8 @@ core::Status MemoryStorage::put(StorageKey key, StorageValue value) {
   if (auto s = storage_check_key_parts(key.database, key.ns); !s) return s;
   Bytes encoded = storage_encode_key(key);
   std::lock_guard lock(mu_);
+  PinWriteScope pins(*pins_);
+  if (auto s = pins.check(encoded); !s) return s;
   entries_.insert_or_assign(std::move(encoded), std::move(value));
   return {};
 }
@@ -43,6 +47,8 @@ core::Status MemoryStorage::delete_key(const StorageKey& key) {
   if (auto s = storage_check_key_parts(key.database, key.ns); !s) return s;
   Bytes encoded = storage_encode_key(key);
   std::lock_guard lock(mu_);
+  PinWriteScope pins(*pins_);
+  if (auto s = pins.check(encoded); !s) return s;
   entries_.erase(encoded);
   return {};
 }
@@ -99,9 +105,17 @@ core::Status MemoryStorage::commit_batch(std::vector<BatchOp> ops) {
   for (const auto& op : ops) {
     if (auto s = storage_check_key_parts(op.key().database, op.key().ns); !s) return s;
   }
+  std::vector<Bytes> keys;
+  keys.reserve(ops.size());
+  for (const auto& op : ops) keys.push_back(storage_encode_key(op.key()));
   std::lock_guard lock(mu_);
-  for (auto& op : ops) {
-    Bytes encoded = storage_encode_key(op.key());
+  PinWriteScope pins(*pins_);
+  for (const auto& k : keys) {
+    if (auto s = pins.check(k); !s) return s;
+  }
+  for (std::size_t i = 0; i < ops.size(); ++i) {
+    auto& op = ops[i];
+    Bytes& encoded = keys[i];
     if (auto* put = std::get_if<BatchOp::Put>(&op.op)) {
       entries_.insert_or_assign(std::move(encoded), std::move(put->value));
     } else {

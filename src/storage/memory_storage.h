@@ -3,6 +3,7 @@
 // object. Batches are atomic (applied under the lock) but never durable, so by
 // default it answers false to commit_batch_is_durable_and_atomic; tests that need
 // a store that claims durability (two-phase commit, raft snapshots) can ask for it.
+// Like the engine, it keeps a key pin table and refuses ordinary writes to pinned keys.
 #pragma once
 
 #include <cstdint>
@@ -41,7 +42,7 @@ class MemoryStorage final : public Storage {
   core::Status close() override { return {}; }
   core::Status commit_batch(std::vector<BatchOp> ops) override;
   bool commit_batch_is_durable_and_atomic() const override { return options_.claim_durable; }
-  std::shared_ptr<PinTable> pinned_keys() const override { return nullptr; }
+  std::shared_ptr<PinTable> pinned_keys() const override { return pins_; }
   Result<std::optional<StorageValue>> get_entry(const StorageKey& key) override { return get(key); }
   Result<NamespaceScanPage> scan_namespace(DataModel model, std::string_view database, std::string_view ns,
                                            const NamespaceScanOptions& options) override;
@@ -53,6 +54,7 @@ class MemoryStorage final : public Storage {
   std::uint64_t now_ms() const;
 
   MemoryStorageOptions options_;
+  std::shared_ptr<PinTable> pins_;
   mutable std::mutex mu_;
   std::map<Bytes, StorageValue, std::less<>> entries_;  // encoded key -> value
 };

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "storage/pin_table.h"
+
 namespace quorvyn::storage {
 namespace {
 
@@ -28,7 +30,12 @@ TEST_F(MemoryStorageTest, PutGetDeleteAndExpiry) {
   ASSERT_TRUE(store->delete_key(mem_key("c", "a")));
   EXPECT_FALSE(store->get(mem_key("c", "a"))->has_value());
   EXPECT_FALSE(store->commit_batch_is_durable_and_atomic());
-  EXPECT_EQ(store->pinned_keys(), nullptr);
+  ASSERT_NE(store->pinned_keys(), nullptr);
+  ASSERT_FALSE(storage_pins_acquire(*store->pinned_keys(), {storage_encode_key(mem_key("c", "c"))}, "t1"));
+  EXPECT_FALSE(store->put(mem_key("c", "c"), mem_value("x")));
+  EXPECT_FALSE(store->commit_batch({BatchOp::remove(mem_key("c", "c"))}));
+  storage_pins_release(*store->pinned_keys(), "t1");
+  EXPECT_TRUE(store->put(mem_key("c", "c"), mem_value("x")));
 
   auto bad = store->put(StorageKey{std::string("d\0b", 3), DataModel::Document, "c", "k"}, mem_value("x"));
   ASSERT_FALSE(bad);
