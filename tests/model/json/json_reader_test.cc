@@ -299,6 +299,16 @@ TEST(JsonRecord, OptionsRecordWithEnumerationsAndOptionals) {
   EXPECT_EQ(text_error(R"(["native","eventual",1,null,null,6])", kOptions), "trailing characters at line 1 column 34");
 }
 
+TEST(JsonRecord, ByteInputChecksEveryStringEvenInSkippedValues) {
+  const std::string bad_field = "{\"username\":\"a\xff\",\"roles\":[]}";
+  EXPECT_EQ(text_error(bad_field, kPrincipal), "invalid unicode code point at line 1 column 16");
+  const std::string bad_unknown = "{\"x\":[{\"\xc3\":1}],\"username\":\"a\",\"roles\":[]}";
+  EXPECT_EQ(text_error(bad_unknown, kPrincipal), "invalid unicode code point at line 1 column 10");
+  auto text_input = read_json_text(bad_field, kPrincipal, JsonInput::Text);
+  ASSERT_TRUE(text_input.has_value());
+  EXPECT_EQ(text_input->username, "a\xff");
+}
+
 TEST(JsonRecord, NullableFieldsMayOnlyBeLeftOutOfObjects) {
   auto spec = RecordSpec<LlmOptions>("LlmOptions")
                   .required("redact_sensitive", &LlmOptions::redact_sensitive)
