@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "core/config/config_load.h"
+
 namespace quorvyn::cli {
 
 std::optional<std::string> cli_flag_value(const Args& args, std::string_view name) {
@@ -42,6 +44,22 @@ std::expected<model::OutputFormat, std::string> cli_output_format(const Args& ar
   if (!value) return model::OutputFormat::Native;
   if (auto f = model::output_format_from_name(*value)) return *f;
   return std::unexpected(fmt::format("unknown output format `{}`", *value));
+}
+
+std::expected<core::Config, std::string> load_config_or_defaults(const Args& args) {
+  auto path = cli_flag_value(args, "--config");
+  if (!path) return core::config_default();
+  auto config = core::config_load_file(*path);
+  if (!config) return std::unexpected(fmt::format("failed to load config `{}`: {}", *path, config.error().to_string()));
+  return std::move(*config);
+}
+
+std::expected<core::Config, std::string> load_cli_config(const Args& args) {
+  auto config = load_config_or_defaults(args);
+  if (!config) return config;
+  if (auto dir = cli_flag_value(args, "--data-dir")) config->storage.data_dir = *dir;
+  if (auto key = cli_flag_value(args, "--key-file")) config->storage.encryption_key_file = *key;
+  return config;
 }
 
 }  // namespace quorvyn::cli

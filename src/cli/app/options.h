@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/app/dispatch.h"
+#include "core/config/config.h"
 #include "model/output_format.h"
 
 namespace quorvyn::cli {
@@ -24,5 +25,13 @@ std::vector<std::string> cli_positional_args(const Args& args);
 // The first `--format` value (native when absent); an unknown value fails with
 // "unknown output format `{}`".
 std::expected<model::OutputFormat, std::string> cli_output_format(const Args& args);
+
+// The file named by the first `--config` (loaded and validated), or the
+// built-in configuration when there is none. Failure: "failed to load config
+// `{}`: {}".
+std::expected<core::Config, std::string> load_config_or_defaults(const Args& args);
+// load_config_or_defaults, then the first `--data-dir` and `--key-file` override
+// [storage] data_dir and encryption_key_file. Nothing is validated here.
+std::expected<core::Config, std::string> load_cli_config(const Args& args);
 
 }  // namespace quorvyn::cli

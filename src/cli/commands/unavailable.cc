@@ -12,8 +12,6 @@ CommandResult auth(const Args&, Io&) { return not_available("auth"); }
 CommandResult serve(const Args&, Io&) { return not_available("serve"); }
 CommandResult graph(const Args&, Io&) { return not_available("graph"); }
 CommandResult cache(const Args&, Io&) { return not_available("cache"); }
-CommandResult config_validate(const Args&, Io&) { return not_available("config validate"); }
-CommandResult config_print_default(const Args&, Io&) { return not_available("config print-default"); }
 CommandResult vector(const Args&, Io&) { return not_available("vector"); }
 CommandResult region(const Args&, Io&) { return not_available("region"); }
 CommandResult backup(const Args&, Io&) { return not_available("backup"); }

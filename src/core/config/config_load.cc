@@ -1,5 +1,8 @@
 #include "core/config/config_load.h"
 
+#include "core/config/config_json.h"
+#include "core/config/config_origin.h"
+
 #include <filesystem>
 #include <system_error>
 
@@ -84,13 +87,17 @@ std::string config_absolute_path(std::string_view path) {
 }
 
 Result<Config> config_load_file(std::string_view path) {
-  auto text = platform::read_file(config_absolute_path(path));
-  if (!text) return std::unexpected(std::move(text.error()));
+  const std::string absolute = config_absolute_path(path);
+  auto text = platform::read_file(absolute);
+  // The operating system's own text, as for any I/O error; callers name the path.
+  if (!text) return std::unexpected(EngineError::io(text.error().io_code()));
   if (!config_load_detail::valid_utf8(*text)) {
     return std::unexpected(
         EngineError::io(std::make_error_code(std::errc::illegal_byte_sequence), "stream did not contain valid UTF-8"));
   }
-  return config_parse_toml(*text);
+  auto config = config_parse_toml(*text);
+  if (config) config_origin_offer(absolute, config_to_json(*config));
+  return config;
 }
 
 }  // namespace quorvyn::core
