@@ -12,9 +12,9 @@ core::Status AppendLogEngine::write_index_snapshot_locked() {
   return core::fail(core::EngineError::not_implemented("index snapshots are not available in this build"));
 }
 
-IndexSnapshotState AppendLogEngine::index_snapshot_label() const {
+IndexSnapshotLabel AppendLogEngine::index_snapshot_label() const {
   std::lock_guard lock(mu_);
-  return index_snapshot_state(std::nullopt, manifest_.segments, active_id_, active_len_);
+  return index_snapshot_label_of(std::nullopt, manifest_.segments, active_id_, active_len_);
 }
 
 void AppendLogEngine::on_close_locked() {

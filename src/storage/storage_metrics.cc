@@ -4,31 +4,31 @@
 
 namespace quorvyn::storage {
 
-std::string_view index_snapshot_state_text(IndexSnapshotState s) noexcept {
+std::string_view index_snapshot_label_text(IndexSnapshotLabel s) noexcept {
   switch (s) {
-    case IndexSnapshotState::AbsentOrInvalid:
+    case IndexSnapshotLabel::AbsentOrInvalid:
       return "absent-or-invalid";
-    case IndexSnapshotState::PresentAndCurrent:
+    case IndexSnapshotLabel::PresentAndCurrent:
       return "present-and-current";
-    case IndexSnapshotState::PresentAndUsable:
+    case IndexSnapshotLabel::PresentAndUsable:
       return "present-and-usable";
-    case IndexSnapshotState::PresentButStale:
+    case IndexSnapshotLabel::PresentButStale:
       return "present-but-stale";
   }
   return "absent-or-invalid";
 }
 
-IndexSnapshotState index_snapshot_state(const std::optional<SnapshotPosition>& snap,
+IndexSnapshotLabel index_snapshot_label_of(const std::optional<SnapshotPosition>& snap,
                                         const std::vector<std::uint64_t>& m, std::uint64_t a, std::uint64_t n) {
-  if (!snap) return IndexSnapshotState::AbsentOrInvalid;
+  if (!snap) return IndexSnapshotLabel::AbsentOrInvalid;
   const auto& s = snap->segments;
-  if (s == m && snap->segment == a && snap->offset == n) return IndexSnapshotState::PresentAndCurrent;
+  if (s == m && snap->segment == a && snap->offset == n) return IndexSnapshotLabel::PresentAndCurrent;
   if (!s.empty() && snap->segment == s.back() && m.size() >= s.size()) {
-    if (!std::equal(s.begin(), s.end(), m.begin())) return IndexSnapshotState::PresentButStale;
-    if (snap->segment != a) return IndexSnapshotState::PresentAndUsable;
-    return n < snap->offset ? IndexSnapshotState::PresentButStale : IndexSnapshotState::PresentAndUsable;
+    if (!std::equal(s.begin(), s.end(), m.begin())) return IndexSnapshotLabel::PresentButStale;
+    if (snap->segment != a) return IndexSnapshotLabel::PresentAndUsable;
+    return n < snap->offset ? IndexSnapshotLabel::PresentButStale : IndexSnapshotLabel::PresentAndUsable;
   }
-  return IndexSnapshotState::PresentButStale;
+  return IndexSnapshotLabel::PresentButStale;
 }
 
 std::uint64_t AppendLogEngine::live_index_keys() const {
@@ -55,7 +55,7 @@ std::uint64_t storage_live_index_keys(const AppendLogEngine& engine) { return en
 std::uint64_t storage_index_memory_bytes(const AppendLogEngine& engine) { return engine.index_memory_bytes(); }
 std::uint64_t storage_locator_cache_entries(AppendLogEngine& engine) { return engine.locator_cache_entries(); }
 
-IndexSnapshotState storage_index_state_label(const AppendLogEngine& engine) { return engine.index_snapshot_label(); }
+IndexSnapshotLabel storage_index_state_label(const AppendLogEngine& engine) { return engine.index_snapshot_label(); }
 
 std::uint64_t storage_index_memory_estimate(const ResidentIndex& index) {
   std::uint64_t total = 0;

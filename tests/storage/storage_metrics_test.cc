@@ -16,7 +16,7 @@ TEST(StorageMetricsTest, EstimatesFollowWritesDeletesAndReopen) {
   EXPECT_EQ(storage_index_memory_bytes(*e), 0u);
   EXPECT_EQ(e->index_key_bytes(), 0u);
   EXPECT_EQ(storage_locator_cache_entries(*e), 0u);
-  EXPECT_EQ(index_snapshot_state_text(storage_index_state_label(*e)), "absent-or-invalid");
+  EXPECT_EQ(index_snapshot_label_text(storage_index_state_label(*e)), "absent-or-invalid");
 
   StorageKey k{"db", DataModel::Document, "c", "key"};  // 9 encoded bytes
   ASSERT_TRUE(e->put(k, StorageValue{std::string(90, 'v'), 1, std::nullopt}));
@@ -40,7 +40,7 @@ TEST(StorageMetricsTest, EstimatesFollowWritesDeletesAndReopen) {
 }
 
 TEST(StorageMetricsTest, SnapshotStateLabels) {
-  using S = IndexSnapshotState;
+  using S = IndexSnapshotLabel;
   struct Case {
     std::optional<SnapshotPosition> snap;
     std::vector<std::uint64_t> m;
@@ -57,8 +57,8 @@ TEST(StorageMetricsTest, SnapshotStateLabels) {
       {SnapshotPosition{{1, 2}, 2, 100}, {1, 3}, 3, 0, S::PresentButStale},
       {SnapshotPosition{{}, 0, 0}, {1}, 1, 0, S::PresentButStale},
   };
-  for (const auto& c : cases) EXPECT_EQ(index_snapshot_state(c.snap, c.m, c.a, c.n), c.want);
-  EXPECT_EQ(index_snapshot_state_text(S::PresentAndUsable), "present-and-usable");
+  for (const auto& c : cases) EXPECT_EQ(index_snapshot_label_of(c.snap, c.m, c.a, c.n), c.want);
+  EXPECT_EQ(index_snapshot_label_text(S::PresentAndUsable), "present-and-usable");
 }
 
 }  // namespace
