@@ -8,6 +8,8 @@
 
 #include <fmt/format.h>
 
+#include "core/config/config_json.h"
+#include "core/config/config_origin.h"
 #include "core/config/config_read_record.h"
 #include "core/config/config_validate.h"
 #include "platform/fs.h"

@@ -26,6 +26,8 @@ ConfigRead<Config> config_deserialize(TomlValue&& root);
 // Reads the file at `path` (made absolute first, so a later change of working
 // directory cannot redirect a reload to another file) and loads it with
 // config_parse_toml. An unreadable file or one that is not UTF-8 is an Io error.
+// The first successful load of a process is remembered (config_origin.h)
+// with that absolute path and the JSON form of what it held.
 Result<Config> config_load_file(std::string_view path);
 
 // `path` resolved against the current working directory, lexically normalised.

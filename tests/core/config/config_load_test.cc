@@ -1,9 +1,13 @@
 #include "core/config/config_load.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 
+#include "core/config/config_origin.h"
 #include "core/config/config_toml_writer.h"
 #include "test_util/temp_dir.h"
 
@@ -214,8 +218,9 @@ TEST(ConfigLoad, NonDefaultConfigurationsRoundTrip) {
   }
 }
 
-TEST(ConfigLoad, LoadFileReadsAndValidates) {
-  test_util::TempDir dir;
+// Loading a file fills the process-wide origin slot, so the test runs in a
+// child process and leaves this one as it found it.
+void load_file_scenario(const test_util::TempDir& dir) {
   auto path = dir.path() / "quorvyn.toml";
   {
     std::ofstream out(path);
@@ -224,6 +229,8 @@ TEST(ConfigLoad, LoadFileReadsAndValidates) {
   auto r = config_load_file(path.string());
   ASSERT_TRUE(r) << r.error().to_string();
   EXPECT_EQ(r->server.port, 9001);
+  ASSERT_NE(config_origin(), nullptr);
+  EXPECT_EQ(config_origin()->path, path.string());
 
   auto missing = config_load_file((dir.path() / "absent.toml").string());
   ASSERT_FALSE(missing);
@@ -240,6 +247,19 @@ TEST(ConfigLoad, LoadFileReadsAndValidates) {
 
   EXPECT_EQ(config_absolute_path("/a/./b/../c.toml"), "/a/c.toml");
   EXPECT_TRUE(config_absolute_path("x.toml").starts_with("/"));
+}
+
+TEST(ConfigLoad, LoadFileReadsAndValidates) {
+  test_util::TempDir dir;
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    load_file_scenario(dir);
+    ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace
