@@ -4,6 +4,9 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
 
 #include "model/json/json.h"
 #include "model/request_op.h"
@@ -30,5 +33,39 @@ inline Result<RequestOp> op_from_value(std::string_view text) {
 }
 
 inline std::string error_of(const Result<RequestOp>& r) { return r ? std::string("<ok>") : r.error().message(); }
+
+}  // namespace quorvyn::model::testing
+
+namespace quorvyn::model::testing {
+
+// One operation text and what each form makes of it: nullptr reads, "*" skips
+// the form, anything else is the expected message (text form without position).
+struct OpCase {
+  std::string text;
+  const char* value_error;
+  const char* text_error;
+};
+
+inline void check_op_cases(const std::vector<OpCase>& cases) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    if (!c.value_error || std::string_view(c.value_error) != "*") {
+      auto v = op_from_value(c.text);
+      if (c.value_error) {
+        EXPECT_EQ(error_of(v), c.value_error);
+      } else {
+        EXPECT_TRUE(v) << v.error().message();
+      }
+    }
+    if (!c.text_error || std::string_view(c.text_error) != "*") {
+      auto t = op_from_text(c.text);
+      if (c.text_error) {
+        EXPECT_EQ(strip_position(error_of(t)), c.text_error);
+      } else {
+        EXPECT_TRUE(t) << t.error().message();
+      }
+    }
+  }
+}
 
 }  // namespace quorvyn::model::testing
