@@ -68,76 +68,79 @@ MvccStats MvccStore::stats() const {
   return s;
 }
 
-std::uint64_t MvccStore::begin_snapshot() {
-  std::lock_guard lock(state_mu_);
-  std::uint64_t snapshot = state_.last_commit_ts;
-  ++state_.active_snapshots[snapshot];
-  return snapshot;
-}
+void storage_mvcc_register_snapshot(MvccState& state, std::uint64_t snapshot) { ++state.active_snapshots[snapshot]; }
 
-namespace mvcc_store_detail {
-
-void release_snapshot(MvccState& state, std::uint64_t snapshot) {
+void storage_mvcc_release_snapshot(MvccState& state, std::uint64_t snapshot) {
   auto it = state.active_snapshots.find(snapshot);
   if (it == state.active_snapshots.end()) return;
   if (--it->second == 0) state.active_snapshots.erase(it);
 }
 
+namespace mvcc_store_detail {
+
+// The oldest snapshot still served, or the newest commit when none is open.
+std::uint64_t horizon(const MvccState& state) {
+  auto it = state.active_snapshots.lower_bound(state.snapshot_floor);
+  return it == state.active_snapshots.end() ? state.last_commit_ts : it->first;
+}
+
+void prune_to(MvccState& state, std::uint64_t horizon) {
+  while (!state.commit_log.empty() && state.commit_log.begin()->first <= horizon) {
+    auto record = state.commit_log.extract(state.commit_log.begin());
+    const std::uint64_t ts = record.key();
+    for (const Bytes& key : record.mapped()) {
+      if (auto v = state.versions.find(key); v != state.versions.end()) {
+        std::erase_if(v->second, [&](const PriorVersion& pv) {
+          if (pv.seen_until >= horizon) return false;
+          state.retained_bytes -= retained_cost(key, pv);
+          return true;
+        });
+        if (v->second.empty()) state.versions.erase(v);
+      }
+      if (auto w = state.last_writer.find(key); w != state.last_writer.end() && w->second == ts) {
+        state.last_writer.erase(w);
+      }
+    }
+  }
+}
+
 }  // namespace mvcc_store_detail
+
+void storage_mvcc_prune(MvccState& state, std::uint64_t max_retained_bytes) {
+  mvcc_store_detail::prune_to(state, mvcc_store_detail::horizon(state));
+  // Past the bound, give up the oldest snapshots one at a time; their
+  // transactions fail with SnapshotTooOld rather than the process growing.
+  while (state.retained_bytes > max_retained_bytes) {
+    auto oldest = state.active_snapshots.lower_bound(state.snapshot_floor);
+    if (oldest == state.active_snapshots.end() || oldest->first >= state.last_commit_ts) break;
+    state.snapshot_floor = oldest->first + 1;
+    state.snapshots_discarded += oldest->second;
+    mvcc_store_detail::prune_to(state, mvcc_store_detail::horizon(state));
+  }
+}
+
+std::uint64_t MvccStore::begin_snapshot() {
+  std::lock_guard lock(state_mu_);
+  std::uint64_t snapshot = state_.last_commit_ts;
+  storage_mvcc_register_snapshot(state_, snapshot);
+  return snapshot;
+}
 
 void MvccStore::end_snapshot(std::uint64_t snapshot) {
   std::lock_guard lock(state_mu_);
-  mvcc_store_detail::release_snapshot(state_, snapshot);
-  prune_locked();
+  storage_mvcc_release_snapshot(state_, snapshot);
+  storage_mvcc_prune(state_, options_.max_retained_bytes);
 }
 
 bool MvccStore::move_snapshot(std::atomic<std::uint64_t>& current) {
   std::lock_guard lock(state_mu_);
   std::uint64_t old = current.load();
   if (state_.last_commit_ts == old) return false;
-  ++state_.active_snapshots[state_.last_commit_ts];
-  mvcc_store_detail::release_snapshot(state_, old);
+  storage_mvcc_register_snapshot(state_, state_.last_commit_ts);
+  storage_mvcc_release_snapshot(state_, old);
   current.store(state_.last_commit_ts);
-  prune_locked();
+  storage_mvcc_prune(state_, options_.max_retained_bytes);
   return true;
-}
-
-std::uint64_t MvccStore::horizon_locked() const {
-  auto it = state_.active_snapshots.lower_bound(state_.snapshot_floor);
-  return it == state_.active_snapshots.end() ? state_.last_commit_ts : it->first;
-}
-
-void MvccStore::prune_to_locked(std::uint64_t horizon) {
-  while (!state_.commit_log.empty() && state_.commit_log.begin()->first <= horizon) {
-    auto record = state_.commit_log.extract(state_.commit_log.begin());
-    const std::uint64_t ts = record.key();
-    for (const Bytes& key : record.mapped()) {
-      if (auto v = state_.versions.find(key); v != state_.versions.end()) {
-        std::erase_if(v->second, [&](const PriorVersion& pv) {
-          if (pv.seen_until >= horizon) return false;
-          state_.retained_bytes -= mvcc_store_detail::retained_cost(key, pv);
-          return true;
-        });
-        if (v->second.empty()) state_.versions.erase(v);
-      }
-      if (auto w = state_.last_writer.find(key); w != state_.last_writer.end() && w->second == ts) {
-        state_.last_writer.erase(w);
-      }
-    }
-  }
-}
-
-void MvccStore::prune_locked() {
-  prune_to_locked(horizon_locked());
-  // Past the bound, give up the oldest snapshots one at a time; their
-  // transactions fail with SnapshotTooOld rather than the process growing.
-  while (state_.retained_bytes > options_.max_retained_bytes) {
-    auto oldest = state_.active_snapshots.lower_bound(state_.snapshot_floor);
-    if (oldest == state_.active_snapshots.end() || oldest->first >= state_.last_commit_ts) break;
-    state_.snapshot_floor = oldest->first + 1;
-    state_.snapshots_discarded += oldest->second;
-    prune_to_locked(horizon_locked());
-  }
 }
 
 Result<SnapshotRead> MvccStore::snapshot_read(std::string_view encoded_key, std::uint64_t snapshot) const {
@@ -308,7 +311,7 @@ Result<std::uint64_t> MvccStore::apply_locked(std::vector<Write> writes, std::op
     record.push_back(std::move(w.encoded));
   }
   state_.commit_log.emplace(ts, std::move(record));
-  prune_locked();
+  storage_mvcc_prune(state_, options_.max_retained_bytes);
   return static_cast<std::uint64_t>(writes.size());
 }
 
@@ -343,6 +346,11 @@ Status MvccStore::commit_prepared(std::vector<BatchOp> ops) {
   auto applied = apply_locked(std::move(list), std::nullopt, true);
   if (!applied) return core::fail(applied.error());
   return {};
+}
+
+Result<SnapshotRead> storage_mvcc_snapshot_read(const MvccStore& store, std::string_view encoded_key,
+                                                std::uint64_t snapshot) {
+  return store.snapshot_read(encoded_key, snapshot);
 }
 
 Result<KeyValueList> storage_mvcc_snapshot_scan(const MvccStore& store, std::uint64_t snapshot,

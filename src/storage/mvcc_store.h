@@ -155,9 +155,6 @@ class MvccStore {
   // records the prior versions, applies the writes and records the commit.
   Result<std::uint64_t> apply_locked(std::vector<Write> writes, std::optional<Validation> validation, bool prepared);
   Status validate_locked(const std::vector<Write>& writes, const Validation& validation) const;
-  void prune_locked();
-  void prune_to_locked(std::uint64_t horizon);
-  std::uint64_t horizon_locked() const;
 
   std::shared_ptr<Storage> base_;
   MvccOptions options_;
@@ -173,12 +170,24 @@ std::shared_ptr<MvccTxn> storage_mvcc_begin(const std::shared_ptr<MvccStore>& st
 // class WriteConflict; a discarded snapshot with class SnapshotTooOld.
 Result<std::uint64_t> storage_mvcc_commit(std::shared_ptr<MvccTxn> txn);
 
+// Bookkeeping steps on the state; the caller holds the store's state lock.
+// Register/release count open transactions per snapshot. Prune drops what no
+// served snapshot needs, discarding the oldest snapshots while the retained
+// bytes exceed the bound.
+void storage_mvcc_register_snapshot(MvccState& state, std::uint64_t snapshot);
+void storage_mvcc_release_snapshot(MvccState& state, std::uint64_t snapshot);
+void storage_mvcc_prune(MvccState& state, std::uint64_t max_retained_bytes);
+
+// What the prior versions say about `encoded_key` at `snapshot`.
+Result<SnapshotRead> storage_mvcc_snapshot_read(const MvccStore& store, std::string_view encoded_key,
+                                                std::uint64_t snapshot);
+
 // The committed entries under `prefix` at `snapshot`, in encoded-key order.
 Result<KeyValueList> storage_mvcc_snapshot_scan(const MvccStore& store, std::uint64_t snapshot,
                                                 std::string_view prefix);
 
 // For each key under `prefix` with a prior version visible at `snapshot`: the key
-// bytes and that version's value. Caller holds no store lock.
+// bytes and that version's value. Caller holds the state lock.
 std::vector<std::pair<Bytes, std::optional<StorageValue>>> storage_mvcc_prefix_versions(const MvccState& state,
                                                                                         std::uint64_t snapshot,
                                                                                         std::string_view prefix);

@@ -183,6 +183,26 @@ TEST_F(MvccStoreTest, OpenSnapshotKeepsSeeingOldValues) {
   expect_bookkeeping_empty(*store);
 }
 
+TEST_F(MvccStoreTest, PruneKeepsExactlyWhatOpenSnapshotsNeed) {
+  auto a = storage_mvcc_begin(store);  // snapshot 0
+  ASSERT_TRUE(commit_put(store, "k", "v1"));
+  auto b = storage_mvcc_begin(store);  // snapshot 1
+  ASSERT_TRUE(commit_put(store, "k", "v2"));
+  ASSERT_TRUE(commit_put(store, "k", "v3"));
+  EXPECT_EQ(store->stats().prior_versions, 3u);
+  EXPECT_EQ(payload_of(a->get(key_of("k"))), "<absent>");
+  EXPECT_EQ(payload_of(b->get(key_of("k"))), "v1");
+
+  a.reset();
+  MvccStats s = store->stats();
+  EXPECT_EQ(s.prior_versions, 2u);
+  EXPECT_EQ(s.commit_records, 2u);
+  EXPECT_EQ(s.last_writers, 1u);
+  EXPECT_EQ(payload_of(b->get(key_of("k"))), "v1");
+  b.reset();
+  expect_bookkeeping_empty(*store);
+}
+
 TEST_F(MvccStoreTest, FailedApplyLeavesNoTraceAndRetrySucceeds) {
   auto reader = storage_mvcc_begin(store);
   for (int writes : {1, 2}) {

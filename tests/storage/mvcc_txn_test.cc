@@ -192,7 +192,8 @@ TEST_F(MvccTxnTest, ScansSeeBufferedDeletesAndNewRows) {
 
 TEST_F(MvccTxnTest, StorageContractOfATransaction) {
   auto txn = storage_mvcc_begin(store);
-  EXPECT_FALSE(txn->list_expired("", std::nullopt, 10).has_value());
+  const std::optional<Bytes> no_cursor;
+  EXPECT_FALSE(txn->list_expired("", no_cursor, 10).has_value());
   EXPECT_TRUE(txn->flush());
   EXPECT_TRUE(txn->close());
   EXPECT_FALSE(txn->commit_batch_is_durable_and_atomic());
