@@ -91,6 +91,7 @@ struct RecoveryReport {
   std::uint64_t unknown_version_frames = 0;
   std::uint64_t unknown_ops = 0;
   bool truncated_tail = false;
+  std::uint64_t sealed_truncations = 0;  // sealed segments cut short: records after the cut were not applied
 };
 
 // An IndexEntry without value_len: where a record lives.

@@ -1,120 +1,35 @@
 #include "storage/append_log_recovery.h"
 
-#include <chrono>
-#include <cstdio>
-
 #include <fmt/format.h>
 
 #include "storage/frame.h"
+#include "storage/recovery.h"
 #include "storage/segment.h"
 #include "storage/value_read.h"
 
 namespace quorvyn::storage {
 
-namespace {
-
-void recovery_apply(ResidentIndex& index, RecoveryReport& report, const FrameRecord& r, const IndexEntry& loc) {
-  if (r.kind == kOpPut) {
-    Bytes key = r.index_key();
-    IndexEntry e = loc;
-    e.value_len = static_cast<std::uint32_t>(r.value.size());
-    e.version = r.version;
-    e.expires_at_ms = r.expiry();
-    index.insert_or_assign(std::move(key), e);
-    ++report.frames_applied;
-  } else if (r.kind == kOpDelete) {
-    index.erase(r.index_key());
-    ++report.tombstones;
-  } else {
-    ++report.unknown_ops;
-  }
-}
-
-}  // namespace
-
-void append_log_scan_segment(std::string_view bytes, std::uint64_t segment, std::uint64_t start, bool is_last,
-                             ResidentIndex& index, RecoveryReport& report) {
-  std::size_t offset = start;
-  while (true) {
-    FrameRead fr = storage_decode_frame(bytes, offset);
-    switch (fr.kind) {
-      case FrameRead::Kind::Record: {
-        IndexEntry loc;
-        loc.segment = segment;
-        loc.offset = offset;
-        loc.frame_len = static_cast<std::uint32_t>(fr.frame_len);
-        recovery_apply(index, report, fr.records[0], loc);
-        break;
-      }
-      case FrameRead::Kind::Batch: {
-        for (std::size_t i = 0; i < fr.records.size(); ++i) {
-          IndexEntry loc;
-          loc.segment = segment;
-          loc.offset = offset;
-          loc.frame_len = static_cast<std::uint32_t>(fr.frame_len);
-          loc.member = static_cast<std::uint32_t>(i);
-          if (i < fr.addresses.size()) {
-            loc.member_offset = fr.addresses[i].offset;
-            loc.member_len = fr.addresses[i].length;
-          }
-          recovery_apply(index, report, fr.records[i], loc);
-        }
-        break;
-      }
-      case FrameRead::Kind::End:
-        return;
-      case FrameRead::Kind::Truncated:
-        report.truncated_tail = true;
-        if (is_last) report.torn_tail_valid_len = offset;
-        return;
-      case FrameRead::Kind::Corrupt: {
-        std::string_view rest = bytes.substr(offset);
-        if (rest.size() >= 5 && rest.substr(0, 4) == kFrameMagic && rest[4] != 1 && rest[4] != 2) {
-          ++report.unknown_version_frames;
-        } else {
-          ++report.checksum_failures;
-        }
-        if (is_last) report.corrupt_tail_offset = offset;
-        return;
-      }
-    }
-    offset += fr.frame_len;
-  }
+RecoveryReport append_log_report_from(const RecoveryStats& stats) {
+  RecoveryReport r;
+  r.torn_tail_valid_len = stats.torn_tail_offset;
+  r.corrupt_tail_offset = stats.corrupt_tail_offset;
+  r.missing_segments = stats.missing_segments;
+  r.segments_scanned = stats.segments_scanned;
+  r.frames_applied = stats.frames_applied;
+  r.tombstones = stats.tombstones;
+  r.checksum_failures = stats.checksum_failures;
+  r.unknown_version_frames = stats.unknown_version_frames;
+  r.unknown_ops = stats.unknown_ops;
+  r.truncated_tail = stats.truncated_tail;
+  r.sealed_truncations = stats.sealed_truncations;
+  return r;
 }
 
 core::Result<AppendLogRecovery> append_log_full_scan(const std::filesystem::path& dir,
                                                      const std::vector<std::uint64_t>& segments) {
-  using Clock = std::chrono::steady_clock;
-  auto started = Clock::now();
-  auto elapsed = [&] { return std::chrono::duration<double>(Clock::now() - started).count(); };
-  std::optional<std::uint64_t> last_line;
-  AppendLogRecovery out;
-  for (std::size_t i = 0; i < segments.size(); ++i) {
-    auto t = static_cast<std::uint64_t>(elapsed());
-    if ((!last_line && t >= 2) || (last_line && t >= *last_line + 5)) {
-      std::fprintf(
-          stderr, "%s",
-          fmt::format("[storage] recovery in progress: segment {}/{}, {} keys, {} frames applied, {:.0f}s elapsed\n",
-                      i + 1, segments.size(), out.index.size(), out.report.frames_applied, elapsed())
-              .c_str());
-      last_line = t;
-    }
-    auto bytes = storage_segment_read_all(dir, segments[i]);
-    if (!bytes) return core::fail(bytes.error());
-    if (!*bytes) {
-      out.report.missing_segments.push_back(segments[i]);
-      continue;
-    }
-    ++out.report.segments_scanned;
-    append_log_scan_segment(**bytes, segments[i], 0, i + 1 == segments.size(), out.index, out.report);
-  }
-  if (last_line) {
-    std::fprintf(stderr, "%s",
-                 fmt::format("[storage] recovery complete: {} segments, {} keys, {} frames in {:.1f}s\n",
-                             out.report.segments_scanned, out.index.size(), out.report.frames_applied, elapsed())
-                     .c_str());
-  }
-  return out;
+  auto scan = storage_recovery_full_scan(dir, segments);
+  if (!scan) return core::fail(scan.error());
+  return AppendLogRecovery{std::move(scan->index), append_log_report_from(scan->stats)};
 }
 
 core::EngineError append_log_corrupt_value(const Locator& loc, std::string_view detail) {

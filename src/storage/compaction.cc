@@ -137,6 +137,12 @@ std::optional<std::string> recovery_loss_description(const AppendLogEngine& engi
         "every record after them in that segment is missing from the live set",
         r.unknown_version_frames);
   }
+  if (r.sealed_truncations > 0) {
+    return fmt::format(
+        "the recovery scan found {} sealed segment(s) that end in a frame cut short, so every record after the cut in "
+        "those segments is missing from the live set",
+        r.sealed_truncations);
+  }
   return std::nullopt;
 }
 
