@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "model/json/json_text.h"
 #include "sql/parser/sql_value_json_form.h"
 
 namespace quorvyn::sql {
@@ -372,6 +373,18 @@ std::string sql_row_expr_to_json_text(const RowExpr& e) {
   std::string out;
   sql_row_expr_serialize(e, out);
   return out;
+}
+
+core::Result<RowExpr> sql_row_expr_from_json_text(std::string_view text) {
+  // A node opens at most four JSON containers (a CASE branch: node, body,
+  // branch list, branch), so this depth admits every tree the node reader takes.
+  model::JsonParseOptions options;
+  options.input = model::JsonInput::Text;
+  options.duplicates = model::JsonDuplicateKeys::Refuse;
+  options.max_depth = static_cast<int>(4 * kRowExprReadDepthLimit + 8);
+  auto parsed = model::parse_json_strict(text, options);
+  if (!parsed) return core::fail(parsed.error());
+  return sql_row_expr_deserialize(*parsed);
 }
 
 core::Result<RowExpr> sql_row_expr_deserialize(const nlohmann::json& j) {

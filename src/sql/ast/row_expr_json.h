@@ -27,4 +27,8 @@ std::string sql_row_expr_to_json_text(const RowExpr& e);
 // "invalid length ...", "missing field ...", "recursion limit exceeded").
 core::Result<RowExpr> sql_row_expr_deserialize(const nlohmann::json& j);
 
+// Reads one expression from JSON text with the strict reader (duplicate keys
+// refused, nesting bounded deep enough for every readable expression).
+core::Result<RowExpr> sql_row_expr_from_json_text(std::string_view text);
+
 }  // namespace quorvyn::sql

@@ -176,11 +176,12 @@ core::Result<std::optional<std::string>> sql_find_volatile_calls(std::string_vie
   std::size_t i = 0;
   while (i < s.size()) {
     const char32_t c = s[i];
-    if (c == '\'') {
+    if (c == '\'' || c == '"') {
+      // String literals and quoted identifiers are copied untouched.
       std::size_t k = i + 1;
       while (k < s.size()) {
-        if (s[k] == '\'') {
-          if (k + 1 < s.size() && s[k + 1] == '\'') {
+        if (s[k] == c) {
+          if (k + 1 < s.size() && s[k + 1] == c) {
             k += 2;
             continue;
           }

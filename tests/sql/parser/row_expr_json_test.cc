@@ -170,6 +170,31 @@ TEST(RowExprJson, ReaderRefusesWithItsMessages) {
   EXPECT_EQ(read_error(deep), "recursion limit exceeded");
 }
 
+TEST(RowExprJson, ReadsTextWithTheStrictReader) {
+  auto spaced = sql_row_expr_from_json_text(" { \"Not\" :\n\t{\"Column\": \"a\"} } ");
+  ASSERT_TRUE(spaced) << spaced.error().message();
+  EXPECT_EQ(*spaced, RowExpr::negate(RowExpr::column("a")));
+  auto dup = sql_row_expr_from_json_text(R"({"Cast":{"expr":{"Column":"a"},"ty":"int","ty":"text"}})");
+  ASSERT_FALSE(dup);
+  EXPECT_TRUE(dup.error().message().starts_with("duplicate field `ty`")) << dup.error().message();
+  EXPECT_FALSE(sql_row_expr_from_json_text(R"({"Column":"a"} x)"));
+
+  // The deepest tree the parser builds reads back from text, through CASE, the widest nesting per node.
+  std::string text = "a";
+  for (int i = 0; i < 63; ++i) text = "CASE WHEN " + text + " THEN 1 END";
+  auto deep = sql_parse_expression(text);
+  ASSERT_TRUE(deep) << deep.error().message();
+  auto back = sql_row_expr_from_json_text(sql_row_expr_to_json_text(*deep));
+  ASSERT_TRUE(back) << back.error().message();
+  EXPECT_EQ(*back, *deep);
+
+  RowExpr chain = RowExpr::column("a");
+  for (int i = 0; i < 130; ++i) chain = RowExpr::negate(std::move(chain));
+  auto too_deep = sql_row_expr_from_json_text(sql_row_expr_to_json_text(chain));
+  ASSERT_FALSE(too_deep);
+  EXPECT_EQ(too_deep.error().message(), "recursion limit exceeded");
+}
+
 TEST(ScalarFuncs, LookupArityAndList) {
   EXPECT_EQ(sql_scalar_func_lookup("upper"), ScalarFunc::Upper);
   EXPECT_EQ(sql_scalar_func_lookup("UPPER"), ScalarFunc::Upper);

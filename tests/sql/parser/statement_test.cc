@@ -297,6 +297,7 @@ TEST(VolatileRewrite, ReplacesCallsByLiterals) {
   ASSERT_TRUE(localtime);
   EXPECT_TRUE(std::regex_match(*localtime, std::regex(R"(SELECT '\d\d:\d\d:\d\d(\.\d{6})?' FROM t)"))) << *localtime;
   EXPECT_TRUE(rewrite("CREATE TABLE copy AS SELECT now() AS taken"));
+  EXPECT_FALSE(rewrite("SELECT \"current_date\", \"now\"() FROM t"));
 }
 
 TEST(VolatileRewrite, RefusesToFreezeDefinitions) {
