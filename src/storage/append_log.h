@@ -41,7 +41,7 @@ struct MaintenanceSignal;
 struct CompactionReport;
 struct BoundedCompactionReport;
 struct SpaceReport;
-enum class IndexSnapshotLabel : std::uint8_t;
+enum class IndexSnapshotState : std::uint8_t;
 
 // Points where tests inject I/O failures (see StorageOpenOptions::fault_hook).
 enum class StorageFaultPoint : std::uint8_t {
@@ -170,7 +170,7 @@ class AppendLogEngine final : public Storage, public std::enable_shared_from_thi
   std::uint64_t index_key_bytes() const;
   std::uint64_t locator_cache_entries();
   // The state of index.snapshot against the log (storage_metrics.h).
-  IndexSnapshotLabel index_snapshot_label() const;
+  IndexSnapshotState index_snapshot_label() const;
 
   // Copies for diagnostics and tests, each under the storage lock.
   Manifest manifest_copy() const;

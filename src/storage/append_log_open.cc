@@ -4,6 +4,7 @@
 
 #include "storage/append_log.h"
 #include "storage/append_log_recovery.h"
+#include "storage/index_snapshot.h"
 #include "storage/maintenance.h"
 #include "storage/pin_table.h"
 #include "storage/segment.h"
@@ -84,6 +85,43 @@ core::Result<std::optional<DataCipher>> open_encryption(const StorageOpenOptions
   return std::optional<DataCipher>();
 }
 
+// Rebuilds the resident index: from index.snapshot when enabled and it still
+// describes a prefix of the log (replaying only the tail), else by a full scan.
+core::Result<AppendLogRecovery> open_recover(const StorageOpenOptions& o, const Manifest& manifest,
+                                             std::uint64_t active_len, int& load_mode) {
+  load_mode = 0;
+  if (o.index_snapshot_enabled) {
+    auto snapshot = storage_index_snapshot_read(o.data_dir);
+    auto state = storage_index_snapshot_classify(snapshot, manifest.segments, manifest.active_segment(), active_len);
+    if (state == IndexSnapshotState::PresentAndCurrent) {
+      AppendLogRecovery out;
+      out.index = std::move(snapshot->entries);
+      out.report.unknown_ops = snapshot->unknown_ops;
+      out.report.checksum_failures = snapshot->checksum_failures;
+      out.report.unknown_version_frames = snapshot->unknown_version_frames;
+      load_mode = 1;
+      return out;
+    }
+    if (state == IndexSnapshotState::PresentAndUsable) {
+      auto tail = storage_recovery_tail_scan(o.data_dir, manifest.segments, snapshot->segments, snapshot->active_len);
+      if (!tail) return core::fail(tail.error());
+      if (*tail) {
+        AppendLogRecovery out;
+        out.index = std::move(snapshot->entries);
+        for (const auto& k : (*tail)->deleted_keys) out.index.erase(k);
+        for (auto& [k, e] : (*tail)->index) out.index.insert_or_assign(k, e);
+        out.report = append_log_report_from((*tail)->stats);
+        out.report.unknown_ops += snapshot->unknown_ops;
+        out.report.checksum_failures += snapshot->checksum_failures;
+        out.report.unknown_version_frames += snapshot->unknown_version_frames;
+        load_mode = 2;
+        return out;
+      }
+    }
+  }
+  return append_log_full_scan(o.data_dir, manifest.segments);
+}
+
 }  // namespace
 
 StorageOpenOptions storage_open_options_default(std::filesystem::path data_dir) {
@@ -127,7 +165,8 @@ core::Result<std::shared_ptr<AppendLogEngine>> storage_open_append_log(StorageOp
   auto active_len = active->size();
   if (!active_len) return core::fail(active_len.error());
 
-  auto recovered = append_log_full_scan(dir, manifest.segments);
+  int load_mode = 0;
+  auto recovered = open_recover(o, manifest, *active_len, load_mode);
   if (!recovered) return core::fail(recovered.error());
 
   if (recovered->report.torn_tail_valid_len && *recovered->report.torn_tail_valid_len < *active_len) {
@@ -169,6 +208,7 @@ core::Result<std::shared_ptr<AppendLogEngine>> storage_open_append_log(StorageOp
   e.write_v2_ = e.meta_.format_version > 2;
   e.enforce_memory_limit_ = o.engine == kEngineAppendLogV2 && o.max_index_memory_mb != 0;
   e.recovery_ = std::move(recovered->report);
+  e.load_mode_ = load_mode;
   e.index_ = std::move(recovered->index);
   for (const auto& [k, entry] : e.index_) {
     e.index_memory_ += storage_index_charge(k.size(), entry.value_len);

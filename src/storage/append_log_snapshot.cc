@@ -4,17 +4,21 @@
 #include <fmt/format.h>
 
 #include "storage/append_log.h"
+#include "storage/index_snapshot.h"
 #include "storage/storage_metrics.h"
 
 namespace quorvyn::storage {
 
 core::Status AppendLogEngine::write_index_snapshot_locked() {
-  return core::fail(core::EngineError::not_implemented("index snapshots are not available in this build"));
+  return storage_index_snapshot_write(dir_, recovery_.unknown_ops, recovery_.checksum_failures,
+                                      recovery_.unknown_version_frames, manifest_.segments, active_id_, active_len_,
+                                      index_);
 }
 
-IndexSnapshotLabel AppendLogEngine::index_snapshot_label() const {
+IndexSnapshotState AppendLogEngine::index_snapshot_label() const {
   std::lock_guard lock(mu_);
-  return index_snapshot_label_of(std::nullopt, manifest_.segments, active_id_, active_len_);
+  return storage_index_snapshot_classify(storage_index_snapshot_read(dir_), manifest_.segments, active_id_,
+                                         active_len_);
 }
 
 void AppendLogEngine::on_close_locked() {

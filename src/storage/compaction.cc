@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "storage/append_log_recovery.h"
 #include "storage/frame.h"
+#include "storage/index_snapshot.h"
 #include "storage/segment.h"
 
 namespace quorvyn::storage {
@@ -221,7 +222,7 @@ core::Result<CompactionReport> AppendLogEngine::run_full_compaction() {
     if (!switched) return core::fail(latch_trip("compaction", switched.error()).error());
     old_segments = manifest_.segments;
     manifest_ = next;
-    (void)storage_remove_path(dir_ / "index.snapshot");
+    storage_index_snapshot_remove(dir_);
     auto reopened = platform::File::open(new_path, platform::File::Mode::Append);
     if (!reopened) return core::fail(latch_trip("compaction", reopened.error()).error());
     auto len = reopened->size();
@@ -334,7 +335,7 @@ core::Result<BoundedCompactionReport> AppendLogEngine::run_bounded_compaction(st
     if (switched) switched = storage_write_manifest(next, storage_manifest_path(dir_));
     if (!switched) return core::fail(latch_trip("compaction", switched.error()).error());
     manifest_ = std::move(next);
-    (void)storage_remove_path(dir_ / "index.snapshot");
+    storage_index_snapshot_remove(dir_);
     for (auto& [k, e] : rewritten) index_.insert_or_assign(k, e);
     for (const auto& k : plan->expired) {
       auto it = index_.find(k);

@@ -39,26 +39,46 @@ TEST(StorageMetricsTest, EstimatesFollowWritesDeletesAndReopen) {
   EXPECT_EQ(e->index_key_bytes(), 8u + 64);
 }
 
-TEST(StorageMetricsTest, SnapshotStateLabels) {
-  using S = IndexSnapshotLabel;
-  struct Case {
-    std::optional<SnapshotPosition> snap;
-    std::vector<std::uint64_t> m;
-    std::uint64_t a, n;
-    S want;
-  };
-  std::vector<Case> cases = {
-      {std::nullopt, {1}, 1, 0, S::AbsentOrInvalid},
-      {SnapshotPosition{{1, 2}, 2, 100}, {1, 2}, 2, 100, S::PresentAndCurrent},
-      {SnapshotPosition{{1, 2}, 2, 100}, {1, 2}, 2, 150, S::PresentAndUsable},
-      {SnapshotPosition{{1, 2}, 2, 100}, {1, 2}, 2, 50, S::PresentButStale},
-      {SnapshotPosition{{1, 2}, 2, 100}, {1, 2, 3}, 3, 0, S::PresentAndUsable},
-      {SnapshotPosition{{1, 2}, 2, 100}, {5}, 5, 0, S::PresentButStale},
-      {SnapshotPosition{{1, 2}, 2, 100}, {1, 3}, 3, 0, S::PresentButStale},
-      {SnapshotPosition{{}, 0, 0}, {1}, 1, 0, S::PresentButStale},
-  };
-  for (const auto& c : cases) EXPECT_EQ(index_snapshot_label_of(c.snap, c.m, c.a, c.n), c.want);
-  EXPECT_EQ(index_snapshot_label_text(S::PresentAndUsable), "present-and-usable");
+TEST(StorageMetricsTest, SnapshotLifecycle) {
+  test_util::TempDir tmp;
+  auto o = storage_open_options_default(tmp.path());
+  o.fsync = false;
+  o.index_snapshot_enabled = true;
+  auto label = [](AppendLogEngine& e) { return storage_index_snapshot_state_label(storage_index_state_label(e)); };
+  StorageKey a{"db", DataModel::Document, "c", "a"};
+  StorageKey b{"db", DataModel::Document, "c", "b"};
+  {
+    auto e = *storage_open_append_log(o);
+    EXPECT_EQ(label(*e), "absent-or-invalid");
+    ASSERT_TRUE(e->put(a, StorageValue{"1", 1, {}}));
+    ASSERT_TRUE(e->put(b, StorageValue{"2", 1, {}}));
+    ASSERT_TRUE(e->close());
+  }
+  {
+    auto e = *storage_open_append_log(o);
+    EXPECT_EQ(e->load_mode(), 1);
+    EXPECT_EQ(label(*e), "present-and-current");
+    EXPECT_EQ((*e->get(b))->payload, "2");
+    ASSERT_TRUE(e->delete_key(b));
+    ASSERT_TRUE(e->put(a, StorageValue{"3", 1, {}}));
+    EXPECT_EQ(label(*e), "present-and-usable");
+    // Dropped without close: the snapshot stays behind the log.
+  }
+  {
+    auto e = *storage_open_append_log(o);
+    EXPECT_EQ(e->load_mode(), 2);
+    EXPECT_EQ((*e->get(a))->payload, "3");
+    EXPECT_FALSE(*e->get(b));
+    EXPECT_EQ(storage_live_index_keys(*e), 1u);
+    // Periodic snapshots: the write that crosses the interval takes one.
+    e->set_index_snapshot_interval(3);
+    storage_index_snapshot_remove(tmp.path());
+    ASSERT_TRUE(e->put(b, StorageValue{"4", 1, {}}));
+    ASSERT_TRUE(e->put(b, StorageValue{"5", 1, {}}));
+    EXPECT_EQ(label(*e), "absent-or-invalid");
+    ASSERT_TRUE(e->put(b, StorageValue{"6", 1, {}}));
+    EXPECT_EQ(label(*e), "present-and-current");
+  }
 }
 
 }  // namespace
