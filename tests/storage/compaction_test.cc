@@ -208,6 +208,27 @@ TEST(CompactionTest, BoundedPassWithoutLiveRecordsWritesNoSegment) {
   expect_value(*e, "a", std::string(150, 'b'));
 }
 
+TEST(CompactionTest, BoundedPassChoosesAPrefixWithinBudget) {
+  test_util::TempDir tmp;
+  auto o = copts(tmp.path(), 1000);
+  auto e = copen(o);
+  // Distinct keys only: every sealed segment is fully live.
+  for (int i = 0; i < 40; ++i) ASSERT_TRUE(e->put(ck(fmt::format("k{:02}", i)), cv(std::string(200, 'v'))));
+  auto segments = e->manifest_copy().segments;
+  ASSERT_GE(segments.size(), 4u);
+  std::uint64_t first = fs::file_size(storage_segment_path(tmp.path(), segments[0]));
+  // One segment without garbage would gain nothing: the first two are merged instead.
+  auto r = compact_bounded(*e, first);
+  ASSERT_TRUE(r) << r.error().message();
+  EXPECT_EQ(r->segments_compacted, 2u);
+  EXPECT_EQ(r->outcome, BoundedCompactionReport::Outcome::Compacted);
+  auto after = e->manifest_copy().segments;
+  EXPECT_EQ(after.front(), *r->new_segment);  // the new segment goes first
+  EXPECT_EQ(after.size(), segments.size() - 1);
+  for (int i = 0; i < 40; ++i) expect_value(*e, fmt::format("k{:02}", i), std::string(200, 'v'));
+  EXPECT_EQ(r->records_rewritten, r->bytes_written / (5 + 200 + 35));
+}
+
 TEST(CompactionTest, SpaceMeasurementAndAdvice) {
   test_util::TempDir tmp;
   auto e = copen(copts(tmp.path()));

@@ -16,7 +16,7 @@ TEST(StorageMetricsTest, EstimatesFollowWritesDeletesAndReopen) {
   EXPECT_EQ(storage_index_memory_bytes(*e), 0u);
   EXPECT_EQ(e->index_key_bytes(), 0u);
   EXPECT_EQ(storage_locator_cache_entries(*e), 0u);
-  EXPECT_EQ(index_snapshot_label_text(storage_index_state_label(*e)), "absent-or-invalid");
+  EXPECT_EQ(storage_index_snapshot_state_label(storage_index_state_label(*e)), "absent-or-invalid");
 
   StorageKey k{"db", DataModel::Document, "c", "key"};  // 9 encoded bytes
   ASSERT_TRUE(e->put(k, StorageValue{std::string(90, 'v'), 1, std::nullopt}));
