@@ -1,0 +1,32 @@
+#include "sql/storage/statement_checks.h"
+
+namespace quorvyn::sql {
+namespace statement_checks_detail {
+
+SqlStatementChecks*& current() {
+  thread_local SqlStatementChecks* c = nullptr;
+  return c;
+}
+
+}  // namespace statement_checks_detail
+
+SqlStatementChecksScope::SqlStatementChecksScope(SqlStatementChecks checks)
+    : previous_(statement_checks_detail::current()), checks_(std::move(checks)) {
+  statement_checks_detail::current() = &checks_;
+}
+
+SqlStatementChecksScope::~SqlStatementChecksScope() { statement_checks_detail::current() = previous_; }
+
+core::Status sql_statement_cpu_check() {
+  auto* c = statement_checks_detail::current();
+  if (c == nullptr || !c->cpu_check) return {};
+  return c->cpu_check();
+}
+
+core::Status sql_statement_charge_memory(std::uint64_t bytes) {
+  auto* c = statement_checks_detail::current();
+  if (c == nullptr || !c->charge_memory) return {};
+  return c->charge_memory(bytes);
+}
+
+}  // namespace quorvyn::sql
