@@ -1,0 +1,43 @@
+// The per-database key-codec marker (SystemRecord "sql_meta"/"key_codec") and
+// the read gate every statement asks before it builds or reads row or index
+// keys. Reading keys with the wrong codec finds nothing or the wrong rows, so
+// the gate refuses unreadable markers, newer codecs and unfinished migrations.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/error.h"
+#include "sql/storage/key_codec.h"
+#include "sql/storage/row_store.h"
+#include "storage/storage.h"
+
+namespace quorvyn::sql {
+
+inline constexpr std::uint32_t kSqlKeyCodecNewest = 2;
+
+enum class KeyCodecState : std::uint8_t { Settled, Migrating };
+
+struct KeyCodecMeta {
+  std::uint32_t codec_version = 1;
+  KeyCodecState state = KeyCodecState::Settled;
+  std::uint32_t from = 0;                // Migrating only
+  std::uint32_t to = 0;                  // Migrating only
+  std::vector<std::string> tables_done;  // Migrating only, in finishing order
+  bool operator==(const KeyCodecMeta&) const = default;
+};
+
+storage::StorageKey sql_key_codec_marker_key(std::string_view database);
+std::string sql_key_codec_marker_to_json(const KeyCodecMeta& meta);
+core::Result<KeyCodecMeta> sql_key_codec_marker_from_json(std::string_view text);
+core::Result<WriteIntent> sql_key_codec_marker_put(std::string_view database, const KeyCodecMeta& meta);
+// Stores the marker at once (a batch of its one put).
+core::Status sql_key_codec_marker_write(storage::Storage& s, std::string_view database, const KeyCodecMeta& meta);
+// Absent marker: version 1, settled.
+core::Result<KeyCodecMeta> sql_key_codec_marker_read(storage::Storage& s, std::string_view database);
+// The codec flag (true: version 2) or a Storage refusal.
+core::Result<SqlKeyCodecFlag> sql_key_codec_read_guard(storage::Storage& s, std::string_view database);
+
+}  // namespace quorvyn::sql
