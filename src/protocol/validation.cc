@@ -1,0 +1,98 @@
+#include "protocol/validation.h"
+
+#include <limits>
+
+#include "protocol/op_facts.h"
+
+namespace quorvyn::protocol {
+
+namespace {
+
+bool validation_is_white_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+// Decodes the UTF-8 sequence starting at `i`; invalid bytes decode as
+// themselves, which are never white space.
+char32_t validation_decode_at(std::string_view s, std::size_t i, std::size_t& len) {
+  auto b = static_cast<unsigned char>(s[i]);
+  len = 1;
+  if (b < 0x80) return b;
+  std::size_t need = (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
+  if (need == 0 || i + need > s.size()) return 0xFFFF'FFFF;
+  char32_t c = b & (0xFF >> (need + 1));
+  for (std::size_t k = 1; k < need; ++k) {
+    auto n = static_cast<unsigned char>(s[i + k]);
+    if ((n & 0xC0) != 0x80) return 0xFFFF'FFFF;
+    c = (c << 6) | (n & 0x3F);
+  }
+  len = need;
+  return c;
+}
+
+// Index of the first byte of the last code point ending at `end`.
+std::size_t validation_last_start(std::string_view s, std::size_t end) {
+  std::size_t i = end - 1;
+  while (i > 0 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80 && end - i < 4) --i;
+  return i;
+}
+
+}  // namespace
+
+std::string_view proto_trim_unicode_space(std::string_view s) {
+  std::size_t begin = 0;
+  while (begin < s.size()) {
+    std::size_t len = 1;
+    if (!validation_is_white_space(validation_decode_at(s, begin, len))) break;
+    begin += len;
+  }
+  std::size_t end = s.size();
+  while (end > begin) {
+    std::size_t start = validation_last_start(s, end);
+    if (start < begin) start = end - 1;
+    std::size_t len = 1;
+    char32_t c = validation_decode_at(s, start, len);
+    if (start + len != end || !validation_is_white_space(c)) break;
+    end = start;
+  }
+  return s.substr(begin, end - begin);
+}
+
+std::expected<void, core::RequestValidationError> proto_validate_request(const QuorvynRequest& r,
+                                                                         const RegionTable& regions) {
+  using E = core::RequestValidationError;
+  if (proto_trim_unicode_space(r.request_id).empty()) return std::unexpected(E::empty_request_id());
+  if (proto_trim_unicode_space(r.database).empty()) return std::unexpected(E::empty_database());
+  if (r.database.find('\0') != std::string::npos) return std::unexpected(E::nul_in_identifier("database"));
+  for (const auto& [label, value] : proto_op_resource_labels(r.op)) {
+    if (value.find('\0') != std::string::npos) return std::unexpected(E::nul_in_identifier(label));
+  }
+  if (proto_op_is_write(r.op)) {
+    auto mode = r.options.cache.mode;
+    if (mode == model::CachePolicy::Mode::ReadThrough || mode == model::CachePolicy::Mode::Refresh) {
+      return std::unexpected(E::write_not_cacheable());
+    }
+    if (r.options.output == model::OutputFormat::Toon) return std::unexpected(E::non_read_output_format("Toon"));
+    if (r.options.output == model::OutputFormat::Markdown) {
+      return std::unexpected(E::non_read_output_format("Markdown"));
+    }
+  }
+  if (r.region_hint && *r.region_hint != regions.local_region && !regions.known_regions.contains(*r.region_hint)) {
+    return std::unexpected(E::unknown_region(*r.region_hint));
+  }
+  if (r.options.timeout_ms && (*r.options.timeout_ms == 0 || *r.options.timeout_ms > 3'600'000)) {
+    return std::unexpected(E::invalid_timeout(*r.options.timeout_ms));
+  }
+  return {};
+}
+
+core::Status PayloadBudgetWriter::write(std::string_view bytes) {
+  std::uint64_t n = bytes.size();
+  count_ =
+      n > std::numeric_limits<std::uint64_t>::max() - count_ ? std::numeric_limits<std::uint64_t>::max() : count_ + n;
+  if (count_ <= limit_) return {};
+  return core::fail(core::EngineError::io(std::make_error_code(std::errc::io_error), "request payload over budget"));
+}
+
+}  // namespace quorvyn::protocol
