@@ -264,3 +264,18 @@ TEST(ConfigLoad, LoadFileReadsAndValidates) {
 
 }  // namespace
 }  // namespace quorvyn::core
+
+namespace quorvyn::core {
+namespace {
+
+TEST(ConfigLoad, MissingFieldPointsAtTheEntry) {
+  EXPECT_EQ(load_error("[[sharding.nodes]]\naddress = \"h:1\"\n"),
+            "TOML parse error at line 1, column 1\n"
+            "  |\n"
+            "1 | [[sharding.nodes]]\n"
+            "  | ^^^^^^^^^^^^^^^^^^\n"
+            "missing field `id`\n");
+}
+
+}  // namespace
+}  // namespace quorvyn::core
