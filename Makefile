@@ -1,6 +1,7 @@
 # make test: install what is missing, build with AddressSanitizer and
 #            UndefinedBehaviorSanitizer, run every test.
-# make run:  install what is missing, build optimised, run the main job.
+# make run:  install what is missing, build optimised, run the main job
+#            (`quorvyn config validate quorvyn.toml`; RUN_ARGS=... runs another command).
 JOBS ?= $(shell nproc)
 ASAN_DIR := build/asan
 REL_DIR := build/release
@@ -29,6 +30,8 @@ test: build-asan
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS)
 
+# Until the server can be built, the main job checks the suggested configuration.
+RUN_ARGS ?= config validate quorvyn.toml
 run: build-release
 	./$(REL_DIR)/src/cli/quorvyn $(RUN_ARGS)
 
