@@ -1,8 +1,5 @@
 #include "core/config/config_load.h"
 
-#include "core/config/config_json.h"
-#include "core/config/config_origin.h"
-
 #include <filesystem>
 #include <system_error>
 
