@@ -7,11 +7,15 @@ const RecordSpec<ShardEntry>& json_reader(JsonTag<ShardEntry>) {
                                .required("namespace", &ShardEntry::namespace_)
                                .required("key", &ShardEntry::key)
                                .required("value", &ShardEntry::value)
-                               .optional("expires_at_ms", &ShardEntry::expires_at_ms)
+                               .nullable("expires_at_ms", &ShardEntry::expires_at_ms)
                                .required("version", &ShardEntry::version)
                                .optional("deleted", &ShardEntry::deleted)
                                .optional("model", &ShardEntry::model);
   return spec;
+}
+
+Result<std::vector<ShardEntry>> op_shard_entry_list_deserialize(JsonText& t) {
+  return JsonDefaultReader<std::vector<ShardEntry>>{}.read(t);
 }
 
 }  // namespace quorvyn::model

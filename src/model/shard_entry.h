@@ -1,6 +1,8 @@
 // One stored entry of a shard, as rebalancing moves it between nodes (the
 // `entries` of a shard import). Keys and values are byte strings, written in
-// JSON as arrays of integers 0..255.
+// JSON as arrays of integers 0..255. In the array form the first five elements
+// are required, `expires_at_ms` included (null for no expiry); `deleted` and
+// `model` may be left off the end.
 #pragma once
 
 #include <cstdint>
@@ -25,5 +27,9 @@ struct ShardEntry {
 };
 
 const RecordSpec<ShardEntry>& json_reader(JsonTag<ShardEntry>);
+
+// The `entries` list at the reader's position ("a sequence" for anything but
+// an array); the first faulty entry ends the read.
+Result<std::vector<ShardEntry>> op_shard_entry_list_deserialize(JsonText& t);
 
 }  // namespace quorvyn::model

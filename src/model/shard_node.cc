@@ -9,4 +9,8 @@ const RecordSpec<ShardNode>& json_reader(JsonTag<ShardNode>) {
   return spec;
 }
 
+Result<std::vector<ShardNode>> op_shard_node_deserialize(JsonText& t) {
+  return JsonDefaultReader<std::vector<ShardNode>>{}.read(t);
+}
+
 }  // namespace quorvyn::model

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "model/json/record_spec.h"
 
@@ -16,5 +17,9 @@ struct ShardNode {
 };
 
 const RecordSpec<ShardNode>& json_reader(JsonTag<ShardNode>);
+
+// The `previous_nodes` list at the reader's position ("a sequence" for anything
+// but an array); the first faulty node ends the read.
+Result<std::vector<ShardNode>> op_shard_node_deserialize(JsonText& t);
 
 }  // namespace quorvyn::model

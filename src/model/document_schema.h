@@ -1,0 +1,52 @@
+// The schema of a document collection (`schema` of the collection options) and
+// the options of a document index (`options` of an index creation). No member
+// is required: `{}` and `[]` give every default. Readers check shapes and kinds
+// only; the document module checks documents and builds indexes. `sparse`
+// keeps "not given" apart from false, which the index gives a meaning of its own.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "model/document_filter.h"
+#include "model/field_rule.h"
+#include "model/json/record_spec.h"
+
+namespace quorvyn::model {
+
+struct DocumentSchema {
+  std::vector<std::string> required;
+  std::map<std::string, FieldRule> fields;
+  bool additional_fields = true;
+
+  bool operator==(const DocumentSchema&) const = default;
+};
+
+struct IndexOptions {
+  std::vector<std::string> fields;
+  std::optional<bool> sparse;
+  std::optional<DocumentFilter> partial;
+  std::optional<std::uint64_t> ttl_seconds;
+  bool text = false;
+  bool geo = false;
+
+  bool operator==(const IndexOptions&) const = default;
+};
+
+const RecordSpec<DocumentSchema>& json_reader(JsonTag<DocumentSchema>);
+const RecordSpec<IndexOptions>& json_reader(JsonTag<IndexOptions>);
+
+// null is no schema.
+Result<std::optional<DocumentSchema>> op_document_schema_from_value(const nlohmann::json& value);
+Result<std::optional<DocumentSchema>> op_document_schema_deserialize(JsonText& t);
+// A schema's `fields`: field name to rule, in byte order of the names.
+Result<std::map<std::string, FieldRule>> op_field_rule_from_value(const nlohmann::json& value);
+Result<std::map<std::string, FieldRule>> op_field_rule_deserialize_a(JsonText& t);
+Result<IndexOptions> op_index_options_deserialize_a(JsonText& t);
+
+}  // namespace quorvyn::model
