@@ -63,6 +63,9 @@ TEST(OptionsTest, FlagValues) {
   EXPECT_EQ(cli_flag_value({"x", "--format"}, "--format"), std::nullopt);
   EXPECT_TRUE(cli_has_flag({"a", "--force"}, "--force"));
   EXPECT_FALSE(cli_has_flag({"--forced"}, "--force"));
+  EXPECT_TRUE(cli_has_confirm_flag({"force-resolve", "--txn", "t", "--confirm"}));
+  EXPECT_FALSE(cli_has_confirm_flag({}));
+  EXPECT_FALSE(cli_has_confirm_flag({"--Confirm", "--confirm=yes", "--confir", "-confirm"}));
 }
 
 TEST(OptionsTest, Positionals) {

@@ -26,6 +26,8 @@ bool cli_has_flag(const Args& args, std::string_view name) {
   return std::find(args.begin(), args.end(), name) != args.end();
 }
 
+bool cli_has_confirm_flag(const Args& args) { return cli_has_flag(args, "--confirm"); }
+
 std::vector<std::string> cli_positional_args(const Args& args) {
   std::vector<std::string> positional;
   for (std::size_t i = 0; i < args.size(); ++i) {

@@ -18,6 +18,9 @@ std::optional<std::string> cli_flag_value(const Args& args, std::string_view nam
 // The value of every occurrence, in order; a value is never read as an option.
 std::vector<std::string> cli_flag_values(const Args& args, std::string_view name);
 bool cli_has_flag(const Args& args, std::string_view name);
+// True when an argument is exactly "--confirm": commands that can lose or
+// invent data do nothing irreversible without it.
+bool cli_has_confirm_flag(const Args& args);
 // Arguments that are not options or option values. Every argument of two or
 // more characters beginning with "--" takes the next argument as its value.
 std::vector<std::string> cli_positional_args(const Args& args);
