@@ -93,7 +93,24 @@ Result<std::map<std::string, ArrayEnd>> op_pop_map_deserialize(JsonText& t) {
   return JsonDefaultReader<std::map<std::string, ArrayEnd>>{}.read(t);
 }
 
-Result<GeoPair> op_geo_pair_from_value(const nlohmann::json& value) { return read_json_value<GeoPair>(value); }
+// A parsed pair checks its elements in order before its length, so ["a"]
+// reports the bad number rather than the missing one.
+Result<GeoPair> op_geo_pair_from_value(const nlohmann::json& value) {
+  static constexpr std::string_view kExpect = "an array of length 2";
+  if (!value.is_array()) return core::fail(json_invalid_type(value, kExpect));
+  JsonNode n(value);
+  if (auto s = n.enter(); !s) return core::fail(std::move(s.error()));
+  double out[2] = {0, 0};
+  for (std::size_t i = 0; i < 2; ++i) {
+    if (i == value.size()) return core::fail(json_error(json_invalid_length_message(i, kExpect)));
+    auto d = JsonFloatReader<double>{}.read(n.child(value[i]));
+    if (!d) return core::fail(std::move(d.error()));
+    out[i] = *d;
+  }
+  if (value.size() > 2)
+    return core::fail(json_error(json_invalid_length_message(value.size(), "fewer elements in array")));
+  return GeoPair{out[0], out[1]};
+}
 Result<GeoPair> op_geo_pair_deserialize(JsonText& t) { return JsonDefaultReader<GeoPair>{}.read(t); }
 
 }  // namespace quorvyn::model

@@ -155,6 +155,8 @@ TEST(GeoPairRead, Forms) {
           {"[1]", "invalid length 1, expected an array of length 2", "invalid length 1, expected an array of length 2"},
           {"[1,2,3]", "trailing characters", "invalid length 3, expected fewer elements in array"},
           {R"(["a",1])", "invalid type: string \"a\", expected f64", "invalid type: string \"a\", expected f64"},
+          {R"(["a"])", "invalid type: string \"a\", expected f64", "invalid type: string \"a\", expected f64"},
+          {R"([1,"b",3])", "invalid type: string \"b\", expected f64", "invalid type: string \"b\", expected f64"},
           {R"({"a":1,"b":2})", "invalid type: map, expected an array of length 2",
            "invalid type: map, expected an array of length 2"},
       },
