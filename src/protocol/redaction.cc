@@ -1,0 +1,42 @@
+#include "protocol/redaction.h"
+
+#include "core/redact.h"
+#include "protocol/roles.h"
+
+namespace quorvyn::protocol {
+
+std::vector<std::string> proto_redaction_fields(const std::vector<core::RedactionRule>& rules, std::string_view model,
+                                                std::string_view source) {
+  std::vector<std::string> out;
+  std::string m = proto_ascii_lower(model);
+  std::string s = proto_ascii_lower(source);
+  for (const auto& rule : rules) {
+    if (rule.model != "*" && proto_ascii_lower(rule.model) != m) continue;
+    if (rule.source != "*" && proto_ascii_lower(rule.source) != s) continue;
+    for (const auto& f : rule.fields) out.push_back(proto_ascii_lower(f));
+  }
+  return out;
+}
+
+void pipeline_redact_sensitive_fields(ResponseData& data) {
+  if (auto* rows = std::get_if<ResponseRows>(&data)) {
+    core::pipeline_redact_rows_sensitive(rows->columns, rows->rows);
+  } else if (auto* docs = std::get_if<ResponseDocuments>(&data)) {
+    for (auto& d : docs->documents) core::pipeline_redact_json_sensitive(d);
+  } else if (auto* json = std::get_if<ResponseJson>(&data)) {
+    core::pipeline_redact_json_sensitive(json->value);
+  }
+}
+
+void pipeline_redact_response_fields(ResponseData& data, const std::vector<std::string>& fields) {
+  if (fields.empty()) return;
+  if (auto* rows = std::get_if<ResponseRows>(&data)) {
+    core::pipeline_redact_rows_fields(rows->columns, rows->rows, fields);
+  } else if (auto* docs = std::get_if<ResponseDocuments>(&data)) {
+    for (auto& d : docs->documents) core::pipeline_redact_json_fields(d, fields);
+  } else if (auto* json = std::get_if<ResponseJson>(&data)) {
+    core::pipeline_redact_json_fields(json->value, fields);
+  }
+}
+
+}  // namespace quorvyn::protocol
