@@ -1,5 +1,6 @@
 #include "sql/parser/sql_value_json_form.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -43,6 +44,23 @@ core::Result<std::vector<std::uint8_t>> read_bytes(const nlohmann::json& j, std:
     out.push_back(static_cast<std::uint8_t>(e.get<std::uint64_t>()));
   }
   return out;
+}
+
+// A mantissa travels as a string of decimal digits; refusals use the wording
+// of an integer parser so a bad record names what is wrong with the digits.
+core::Result<Int128> read_mantissa(std::string_view text) {
+  if (text.empty()) return core::fail(core::EngineError::serde("cannot parse integer from empty string"));
+  const bool negative = text.front() == '-';
+  const std::string_view digits = (negative || text.front() == '+') ? text.substr(1) : text;
+  const bool all_digits =
+      !digits.empty() && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+  if (!all_digits) return core::fail(core::EngineError::serde("invalid digit found in string"));
+  auto m = sql_int128_parse(negative ? text : digits);
+  if (!m) {
+    return core::fail(core::EngineError::serde(negative ? "number too small to fit in target type"
+                                                        : "number too large to fit in target type"));
+  }
+  return *m;
 }
 
 void write_string(std::string_view s, std::string& out) {
@@ -182,15 +200,12 @@ core::Result<SqlValue> sql_value_json_form_read(const nlohmann::json& j) {
     case SqlValueKind::Decimal: {
       if (!body.is_array()) return core::fail(invalid_type(body, "a tuple of size 2"));
       if (body.size() != 2) {
-        return core::fail(
-            core::EngineError::serde(fmt::format("invalid length {}, expected a tuple of size 2", body.size())));
+        return core::fail(core::EngineError::serde(
+            fmt::format("invalid length {}, expected tuple variant SqlValue::Decimal with 2 elements", body.size())));
       }
       if (!body[0].is_string()) return core::fail(invalid_type(body[0], "a string"));
-      auto m = sql_int128_parse(body[0].get_ref<const std::string&>());
-      if (!m) {
-        return core::fail(core::EngineError::serde(
-            fmt::format("invalid value: string {}, expected a 128-bit integer", body[0].dump())));
-      }
+      auto m = read_mantissa(body[0].get_ref<const std::string&>());
+      if (!m) return core::fail(m.error());
       if (!body[1].is_number_integer() || body[1].get<std::int64_t>() < 0 || body[1].get<std::int64_t>() > 255) {
         return core::fail(invalid_type(body[1], "u8"));
       }
@@ -236,6 +251,8 @@ core::Result<SqlValue> sql_value_json_form_read(const nlohmann::json& j) {
       if (!body.is_boolean()) return core::fail(invalid_type(body, "a boolean"));
       return SqlValue::from_bool(body.get<bool>());
     case SqlValueKind::Null:
+      // The one-member object form of a unit variant carries null.
+      if (body.is_null()) return SqlValue::null();
       return core::fail(core::EngineError::serde("invalid type: newtype variant, expected unit variant"));
   }
   return core::fail(core::EngineError::serde("unreachable value kind"));

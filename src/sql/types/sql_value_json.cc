@@ -1,0 +1,136 @@
+#include "sql/types/sql_value_json.h"
+
+#include <fmt/format.h>
+
+#include "sql/parser/sql_value_json_form.h"
+
+namespace quorvyn::sql {
+namespace sql_value_json_detail {
+
+core::Result<SqlValue> read_value_text(std::string_view text, model::JsonInput input) {
+  model::JsonParseOptions opts;
+  opts.input = input;
+  auto j = model::parse_json_strict(text, opts);
+  if (!j) return core::fail(j.error());
+  return sql_value_json_form_read(*j);
+}
+
+std::string type_names_expected() {
+  std::string s = "one of ";
+  for (int i = 0; i < kSqlTypeCount; ++i) {
+    if (i > 0) s += ", ";
+    s += fmt::format("`{}`", sql_type_name(static_cast<SqlType>(i)));
+  }
+  return s;
+}
+
+core::Result<SqlType> type_of_name(const model::JsonText& reader, const std::string& name) {
+  auto t = sql_type_from_name(name);
+  if (!t) {
+    return core::fail(reader.error(fmt::format("unknown variant `{}`, expected {}", name, type_names_expected())));
+  }
+  return *t;
+}
+
+std::optional<CompareOp> compare_op_of_name(std::string_view name) {
+  for (int i = 0; i < kCompareOpCount; ++i) {
+    if (compare_op_name(static_cast<CompareOp>(i)) == name) return static_cast<CompareOp>(i);
+  }
+  return std::nullopt;
+}
+
+}  // namespace sql_value_json_detail
+
+void sql_value_serialize_json(const SqlValue& v, std::string& out) { sql_value_json_form_write(v, out); }
+
+void sql_values_write_json_array(std::span<const SqlValue> values, std::string& out) {
+  out += '[';
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (i > 0) out += ',';
+    sql_value_json_form_write(values[i], out);
+  }
+  out += ']';
+}
+
+void sql_index_predicates_write_json(std::span<const SqlIndexPredicate> preds, std::string& out) {
+  out += '[';
+  for (std::size_t i = 0; i < preds.size(); ++i) {
+    if (i > 0) out += ',';
+    out += '[';
+    out += nlohmann::json(preds[i].column).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    out += ",\"";
+    out += compare_op_name(preds[i].op);
+    out += "\",";
+    sql_value_json_form_write(preds[i].value, out);
+    out += ']';
+  }
+  out += ']';
+}
+
+void sql_type_serialize_field(std::string_view name, SqlType t, std::string& out) {
+  out += nlohmann::json(std::string(name)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  out += ":\"";
+  out += sql_type_name(t);
+  out += '"';
+}
+
+core::Result<SqlValue> sql_value_deserialize(std::span<const std::uint8_t> bytes) {
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  return sql_value_json_detail::read_value_text(text, model::JsonInput::Bytes);
+}
+
+core::Result<SqlValue> sql_value_deserialize_str(std::string_view text) {
+  return sql_value_json_detail::read_value_text(text, model::JsonInput::Text);
+}
+
+core::Result<SqlType> sql_type_deserialize(model::JsonText& reader) {
+  auto c = reader.peek();
+  if (c == '"') {
+    auto name = reader.parse_string();
+    if (!name) return core::fail(name.error());
+    return sql_value_json_detail::type_of_name(reader, *name);
+  }
+  if (c != '{') return core::fail(reader.invalid_type("enum SqlType"));
+  if (auto st = reader.enter(); !st) return core::fail(st.error());
+  reader.bump();
+  bool first = true;
+  auto key = reader.next_key(first);
+  if (!key) return core::fail(key.error());
+  if (!*key) return core::fail(reader.error("expected an enum variant name, got an empty map"));
+  auto t = sql_value_json_detail::type_of_name(reader, **key);
+  if (!t) return t;
+  if (auto st = reader.parse_colon(); !st) return core::fail(st.error());
+  if (reader.peek() != 'n') return core::fail(reader.invalid_type("unit variant"));
+  if (auto st = reader.parse_null(); !st) return core::fail(st.error());
+  if (auto st = reader.end_object(); !st) return core::fail(st.error());
+  reader.leave();
+  return *t;
+}
+
+core::Result<std::vector<SqlIndexPredicate>> sql_index_predicates_from_json(const nlohmann::json& j) {
+  auto bad = [](std::string_view what) {
+    return core::fail(core::EngineError::serde(fmt::format("invalid predicate: {}", what)));
+  };
+  if (!j.is_array()) return bad("expected a sequence");
+  std::vector<SqlIndexPredicate> out;
+  for (const auto& t : j) {
+    if (!t.is_array() || t.size() != 3) return bad("expected a tuple of size 3");
+    if (!t[0].is_string() || !t[1].is_string()) return bad("column and comparison must be strings");
+    auto op = sql_value_json_detail::compare_op_of_name(t[1].get_ref<const std::string&>());
+    if (!op) return bad(fmt::format("unknown comparison `{}`", t[1].get_ref<const std::string&>()));
+    auto v = sql_value_json_form_read(t[2]);
+    if (!v) return core::fail(v.error());
+    out.push_back(SqlIndexPredicate{t[0].get<std::string>(), *op, std::move(*v)});
+  }
+  return out;
+}
+
+core::Result<std::vector<SqlIndexPredicate>> sql_index_predicates_read(model::JsonText& reader) {
+  auto j = reader.parse_value();
+  if (!j) return core::fail(j.error());
+  auto preds = sql_index_predicates_from_json(*j);
+  if (!preds) return core::fail(reader.locate(preds.error()));
+  return preds;
+}
+
+}  // namespace quorvyn::sql

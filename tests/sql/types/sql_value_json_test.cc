@@ -1,0 +1,187 @@
+#include "sql/types/sql_value_json.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace quorvyn::sql {
+namespace {
+
+Int128 int128_min() { return static_cast<Int128>(static_cast<unsigned __int128>(1) << 127); }
+
+std::string write_one(const SqlValue& v) {
+  std::string out;
+  sql_value_serialize_json(v, out);
+  return out;
+}
+
+TEST(SqlValueJsonTest, WritesEveryVariantAndReadsItBack) {
+  SqlUuid u{};
+  for (int i = 0; i < 16; ++i) u[i] = static_cast<std::uint8_t>(i * 17);
+  struct Case {
+    SqlValue v;
+    std::string json;
+  };
+  const std::vector<Case> cases = {
+      {SqlValue::from_int(-7), R"({"Int":-7})"},
+      {SqlValue::from_finite_double(0.25), R"({"Double":0.25})"},
+      {SqlValue::from_decimal(15, 1), R"({"Decimal":["15",1]})"},
+      {SqlValue::from_decimal(150, 2), R"({"Decimal":["150",2]})"},
+      {SqlValue::from_decimal(int128_min(), 0), R"({"Decimal":["-170141183460469231731687303715884105728",0]})"},
+      {SqlValue::from_uuid(u), R"({"Uuid":[0,17,34,51,68,85,102,119,136,153,170,187,204,221,238,255]})"},
+      {SqlValue::from_date(-1), R"({"Date":-1})"},
+      {SqlValue::from_time(1), R"({"Time":1})"},
+      {SqlValue::from_timestamp(2), R"({"Timestamp":2})"},
+      {SqlValue::from_timestamptz(3), R"({"TimestampTz":3})"},
+      {SqlValue::from_json_text(R"({"a":1})"), R"({"Json":"{\"a\":1}"})"},
+      {SqlValue::from_blob({}), R"({"Blob":[]})"},
+      {SqlValue::from_blob({1, 255}), R"({"Blob":[1,255]})"},
+      {SqlValue::from_text("h\"i"), R"({"Text":"h\"i"})"},
+      {SqlValue::from_bool(true), R"({"Bool":true})"},
+      {SqlValue::null(), R"("Null")"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(write_one(c.v), c.json);
+    auto back = sql_value_deserialize_str(c.json);
+    ASSERT_TRUE(back.has_value()) << c.json << ": " << back.error().message();
+    EXPECT_EQ(write_one(*back), c.json);
+    std::vector<std::uint8_t> bytes(c.json.begin(), c.json.end());
+    auto from_bytes = sql_value_deserialize(bytes);
+    ASSERT_TRUE(from_bytes.has_value()) << c.json;
+    EXPECT_EQ(write_one(*from_bytes), c.json);
+  }
+}
+
+TEST(SqlValueJsonTest, AcceptsTheLenientForms) {
+  struct Case {
+    std::string in;
+    std::string canonical;
+  };
+  const std::vector<Case> cases = {
+      {R"( { "Int" : 5 } )", R"({"Int":5})"},
+      {R"({"Null":null})", R"("Null")"},
+      {R"({"Double":3})", R"({"Double":3.0})"},
+      {R"({"Decimal":["+42",200]})", R"({"Decimal":["42",200]})"},
+      {R"({"Json":"not json"})", R"({"Json":"not json"})"},
+      {R"({"Date":-2147483648})", R"({"Date":-2147483648})"},
+  };
+  for (const auto& c : cases) {
+    auto v = sql_value_deserialize_str(c.in);
+    ASSERT_TRUE(v.has_value()) << c.in << ": " << v.error().message();
+    EXPECT_EQ(write_one(*v), c.canonical);
+  }
+}
+
+TEST(SqlValueJsonTest, RefusesBadForms) {
+  const std::string kVariants =
+      "one of `Int`, `Double`, `Decimal`, `Uuid`, `Date`, `Time`, `Timestamp`, `TimestampTz`, `Json`, `Blob`, `Text`, "
+      "`Bool`, `Null`";
+  struct Case {
+    std::string in;
+    std::string message_prefix;
+  };
+  const std::vector<Case> cases = {
+      {R"("Int")", "invalid type: unit variant, expected newtype variant"},
+      {R"({"int":1})", "unknown variant `int`, expected " + kVariants},
+      {R"("Nil")", "unknown variant `Nil`, expected " + kVariants},
+      {R"({"Int":1,"Bool":true})", "expected a map with exactly one variant key"},
+      {R"([1])", "invalid type: sequence, expected enum SqlValue"},
+      {R"({"Int":9223372036854775808})", "invalid value: integer `9223372036854775808`, expected i64"},
+      {R"({"Int":1.5})", "invalid type: floating point `1.5`, expected i64"},
+      {R"({"Date":2147483648})", "invalid value: integer `2147483648`, expected i32"},
+      {R"({"Decimal":[15,1]})", "invalid type: integer `15`, expected a string"},
+      {R"({"Decimal":["",1]})", "cannot parse integer from empty string"},
+      {R"({"Decimal":["1x",1]})", "invalid digit found in string"},
+      {R"({"Decimal":["-",1]})", "invalid digit found in string"},
+      {R"({"Decimal":["170141183460469231731687303715884105728",0]})", "number too large to fit in target type"},
+      {R"({"Decimal":["-170141183460469231731687303715884105729",0]})", "number too small to fit in target type"},
+      {R"({"Decimal":["1"]})", "invalid length 1, expected tuple variant SqlValue::Decimal with 2 elements"},
+      {R"({"Decimal":["1",2,3]})", "invalid length 3, expected tuple variant SqlValue::Decimal with 2 elements"},
+      {R"({"Decimal":["1",256]})", "invalid type: integer `256`, expected u8"},
+      {R"({"Uuid":[0,0,0,0,0,0,0,0,0,0,0,0,0,0,0]})", "invalid length 15, expected an array of length 16"},
+      {R"({"Uuid":[0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0]})", "invalid length 17, expected an array of length 16"},
+      {R"({"Uuid":[0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,256]})", "invalid value: integer `256`, expected u8"},
+      {R"({"Uuid":"x"})", "invalid type: string \"x\", expected an array of length 16"},
+      {R"({"Blob":[-1]})", "invalid value: integer `-1`, expected u8"},
+      {R"({"Bool":1})", "invalid type: integer `1`, expected a boolean"},
+      {R"({"Null":1})", "invalid type: newtype variant, expected unit variant"},
+      {R"({"Int":1} x)", "trailing characters"},
+      {R"({"Int":)", "EOF while parsing a value"},
+  };
+  for (const auto& c : cases) {
+    auto v = sql_value_deserialize_str(c.in);
+    ASSERT_FALSE(v.has_value()) << c.in;
+    EXPECT_EQ(v.error().message().substr(0, c.message_prefix.size()), c.message_prefix) << c.in;
+  }
+  const std::vector<std::uint8_t> bad_utf8 = {'{', '"', 'T', 'e', 'x', 't', '"', ':', '"', 0xff, '"', '}'};
+  EXPECT_FALSE(sql_value_deserialize(bad_utf8).has_value());
+}
+
+TEST(SqlValueJsonTest, ListsPredicatesAndTypeFields) {
+  const std::vector<SqlValue> values = {SqlValue::from_int(1), SqlValue::null(), SqlValue::from_text("a")};
+  std::string out;
+  sql_values_write_json_array(values, out);
+  EXPECT_EQ(out, R"([{"Int":1},"Null",{"Text":"a"}])");
+  out.clear();
+  sql_values_write_json_array({}, out);
+  EXPECT_EQ(out, "[]");
+
+  const std::vector<SqlIndexPredicate> preds = {{"age", CompareOp::Gte, SqlValue::from_int(18)},
+                                                {"name", CompareOp::IsNotNull, SqlValue::null()}};
+  out.clear();
+  sql_index_predicates_write_json(preds, out);
+  EXPECT_EQ(out, R"([["age","Gte",{"Int":18}],["name","IsNotNull","Null"]])");
+  model::JsonText reader(out, model::JsonInput::Text);
+  auto back = sql_index_predicates_read(reader);
+  ASSERT_TRUE(back.has_value()) << back.error().message();
+  ASSERT_EQ(back->size(), 2u);
+  EXPECT_EQ((*back)[0].column, "age");
+  EXPECT_EQ((*back)[0].op, CompareOp::Gte);
+  EXPECT_EQ((*back)[1].op, CompareOp::IsNotNull);
+  model::JsonText bad(R"([["a","Between","Null"]])", model::JsonInput::Text);
+  EXPECT_FALSE(sql_index_predicates_read(bad).has_value());
+
+  out.clear();
+  sql_type_serialize_field("sql_type", SqlType::TimestampTz, out);
+  EXPECT_EQ(out, R"("sql_type":"timestamptz")");
+}
+
+TEST(SqlValueJsonTest, ReadsTypes) {
+  for (int i = 0; i < kSqlTypeCount; ++i) {
+    const auto t = static_cast<SqlType>(i);
+    const std::string plain = fmt::format("\"{}\"", sql_type_name(t));
+    model::JsonText r1(plain, model::JsonInput::Text);
+    auto a = sql_type_deserialize(r1);
+    ASSERT_TRUE(a.has_value()) << plain;
+    EXPECT_EQ(*a, t);
+    const std::string unit = fmt::format(R"({{ "{}" : null }})", sql_type_name(t));
+    model::JsonText r2(unit, model::JsonInput::Text);
+    auto b = sql_type_deserialize(r2);
+    ASSERT_TRUE(b.has_value()) << unit << ": " << b.error().message();
+    EXPECT_EQ(*b, t);
+  }
+  const std::string names =
+      "one of `smallint`, `int`, `bigint`, `double`, `decimal`, `uuid`, `date`, `time`, `timestamp`, `timestamptz`, "
+      "`json`, `blob`, `text`, `bool`";
+  struct Case {
+    std::string in;
+    std::string message_prefix;
+  };
+  const std::vector<Case> cases = {
+      {R"("INT")", "unknown variant `INT`, expected " + names},
+      {R"({"varchar":null})", "unknown variant `varchar`, expected " + names},
+      {R"({"int":1})", "invalid type: integer `1`, expected unit variant"},
+      {R"(3)", "invalid type: integer `3`, expected enum SqlType"},
+      {R"({})", "expected an enum variant name, got an empty map"},
+  };
+  for (const auto& c : cases) {
+    model::JsonText r(c.in, model::JsonInput::Text);
+    auto t = sql_type_deserialize(r);
+    ASSERT_FALSE(t.has_value()) << c.in;
+    EXPECT_EQ(t.error().message().substr(0, c.message_prefix.size()), c.message_prefix) << c.in;
+  }
+}
+
+}  // namespace
+}  // namespace quorvyn::sql
