@@ -1,0 +1,34 @@
+#include "sql/foreign/foreign_source.h"
+
+#include <gtest/gtest.h>
+
+namespace quorvyn::sql {
+namespace {
+
+struct NamedSource : ForeignDataSource {
+  explicit NamedSource(int n) : id(n) {}
+  int id;
+};
+
+// The slot is process-wide and never emptied, so one test walks its whole life.
+TEST(SqlForeignSourceTest, EmptyThenInstalledThenReplaced) {
+  auto missing = sql_foreign_source_required();
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_EQ(missing.error().kind(), core::EngineError::Kind::InvalidRequest);
+  EXPECT_EQ(missing.error().message(), "SQL over document, vector and graph data needs the server runtime");
+  EXPECT_EQ(sql_foreign_source(), nullptr);
+
+  sql_install_foreign_source(std::make_shared<NamedSource>(1));
+  auto first = sql_foreign_source_required();
+  ASSERT_TRUE(first.has_value());
+  EXPECT_EQ(static_cast<NamedSource&>(**first).id, 1);
+
+  sql_install_foreign_source(std::make_shared<NamedSource>(2));
+  EXPECT_EQ(static_cast<NamedSource&>(*sql_foreign_source()).id, 2);
+  // A reader that took the first source keeps it alive after the replacement.
+  EXPECT_EQ(static_cast<NamedSource&>(**first).id, 1);
+  EXPECT_EQ(first->use_count(), 1);
+}
+
+}  // namespace
+}  // namespace quorvyn::sql
