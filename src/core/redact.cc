@@ -223,7 +223,8 @@ std::vector<std::string> pipeline_redaction_fields_for(std::string_view model, s
   std::vector<std::string> fields;
   std::shared_lock lock(table.mu);
   for (const auto& rule : table.rules) {
-    if (!redact_detail::equals_ignore_ascii_case(rule.model, model)) continue;
+    // A rule for model "*" applies to every model.
+    if (rule.model != "*" && !redact_detail::equals_ignore_ascii_case(rule.model, model)) continue;
     if (rule.source != "*" && !redact_detail::equals_ignore_ascii_case(rule.source, source)) continue;
     for (const auto& field : rule.fields) fields.push_back(redact_detail::ascii_lower(field));
   }

@@ -134,6 +134,11 @@ TEST(RedactionRuleTableTest, FieldsForModelAndSource) {
   EXPECT_TRUE(pipeline_redaction_fields_for("graph", "crm").empty());
   EXPECT_TRUE(pipeline_redaction_fields_for("vector", "*").empty());  // "*" is a rule wildcard only
 
+  pipeline_set_redaction_rules({RedactionRule{"*", "crm", {"token_hint"}}});
+  EXPECT_EQ(pipeline_redaction_fields_for("graph", "crm"), (std::vector<std::string>{"token_hint"}));
+  EXPECT_EQ(pipeline_redaction_fields_for("document", "CRM"), (std::vector<std::string>{"token_hint"}));
+  EXPECT_TRUE(pipeline_redaction_fields_for("document", "other").empty());
+
   pipeline_set_redaction_rules({RedactionRule{"graph", "g", {"Pin"}}});
   EXPECT_TRUE(pipeline_redaction_fields_for("document", "crm").empty());
   EXPECT_EQ(pipeline_redaction_fields_for("graph", "g"), (std::vector<std::string>{"pin"}));
