@@ -4,7 +4,7 @@
 
 #include "sql/ast/render.h"
 #include "sql/parser/expr.h"
-#include "sql/parser/special_forms.h"
+#include "sql/parser/case_cast_forms.h"
 #include "sql/parser/volatile.h"
 
 namespace quorvyn::sql {

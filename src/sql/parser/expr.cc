@@ -8,7 +8,7 @@
 #include "sql/ast/walk.h"
 #include "sql/parser/calls.h"
 #include "sql/parser/interval_text.h"
-#include "sql/parser/special_forms.h"
+#include "sql/parser/case_cast_forms.h"
 #include "sql/parser/value_types.h"
 #include "sql/parser/volatile.h"
 

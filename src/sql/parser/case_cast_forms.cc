@@ -1,4 +1,4 @@
-#include "sql/parser/special_forms.h"
+#include "sql/parser/case_cast_forms.h"
 
 #include <fmt/format.h>
 
