@@ -1,5 +1,5 @@
 // The select-list pieces that are not row expressions: aggregate calls,
-// window calls with their OVER specification, ORDER BY keys and projected
+// window calls with their OVER clause, ORDER BY keys and projected
 // entries. Aggregates and window functions exist only as select items (and
 // aggregates in HAVING), never inside a RowExpr.
 #pragma once
@@ -28,7 +28,7 @@ enum class AggFunc : std::uint8_t {
   StringAgg,
   BoolAnd,
   BoolOr,
-  Fold,  // a user-defined aggregate: argument plus specification string
+  Fold,  // a user-defined aggregate: argument plus definition string
 };
 
 // One aggregate call of a select list or of HAVING.
@@ -40,7 +40,7 @@ struct Aggregate {
   // The argument when it is not a bare column.
   std::optional<RowExpr> expr;
   bool distinct = false;
-  // STRING_AGG's separator, or a user aggregate's specification string.
+  // STRING_AGG's separator, or a user aggregate's definition string.
   std::optional<std::string> separator;
   std::optional<Box<RowExpr>> filter;
   bool operator==(const Aggregate&) const = default;

@@ -214,7 +214,7 @@ TEST(Aggregates, ParseCallsAndRefuseWhatTheyCannotDo) {
   EXPECT_EQ(agg("count(x) filter (x > 0)"), "syntax error: expected `where`, got Some(Word(\"x\"))");
 }
 
-TEST(Windows, SpecificationsFramesAndRefusals) {
+TEST(Windows, DefinitionsFramesAndRefusals) {
   auto spec = [](std::string_view text) -> std::string {
     SqlParser p = parser_over(text);
     auto s = parse_window_spec(p);
