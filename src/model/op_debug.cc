@@ -6,43 +6,11 @@
 
 #include <fmt/format.h>
 
+#include "model/json/json_messages.h"
+
 namespace quorvyn::model {
 
 namespace op_debug_detail {
-
-void escape_into(std::string& out, std::string_view s, char quote) {
-  out += quote;
-  for (char ch : s) {
-    auto c = static_cast<unsigned char>(ch);
-    switch (c) {
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case 0:
-        out += "\\0";
-        break;
-      default:
-        if (ch == quote) {
-          out += '\\';
-          out += ch;
-        } else if (c < 0x20 || c == 0x7f) {
-          out += fmt::format("\\u{{{:x}}}", c);
-        } else {
-          out += ch;
-        }
-    }
-  }
-  out += quote;
-}
 
 // Shortest text that reads back to the same value; an exponent (1e16, 1.5e-5)
 // at or above 1e16 and below 1e-4, else plain digits with ".0" when integral.
@@ -79,11 +47,7 @@ void DebugWriter::append_indented(std::string_view s) {
   }
 }
 
-void debug_write(DebugWriter& w, std::string_view s) {
-  std::string out;
-  op_debug_detail::escape_into(out, s, '"');
-  w.write(out);
-}
+void debug_write(DebugWriter& w, std::string_view s) { w.write(json_debug_quote(s)); }
 void debug_write(DebugWriter& w, const std::string& s) { debug_write(w, std::string_view(s)); }
 void debug_write(DebugWriter& w, bool b) { w.write(b ? "true" : "false"); }
 void debug_write(DebugWriter& w, double d) { w.write(op_debug_detail::float_text(d)); }

@@ -80,8 +80,8 @@ std::string json_found_float(double v) {
   return fmt::format("floating point `{}`", text);
 }
 
-std::string json_found_string(std::string_view s) {
-  std::string out = "string \"";
+std::string json_debug_quote(std::string_view s) {
+  std::string out = "\"";
   for (char ch : s) {
     auto c = static_cast<unsigned char>(ch);
     switch (c) {
@@ -114,6 +114,8 @@ std::string json_found_string(std::string_view s) {
   out += '"';
   return out;
 }
+
+std::string json_found_string(std::string_view s) { return "string " + json_debug_quote(s); }
 
 std::string json_found_number(const JsonNumber& n) {
   if (const auto* u = std::get_if<std::uint64_t>(&n)) return fmt::format("integer `{}`", *u);

@@ -34,6 +34,8 @@ std::string json_one_of(std::span<const std::string> names);
 // Found-value texts.
 std::string json_found_float(double v);             // "floating point `2.5`", "floating point `1.0`"
 std::string json_found_string(std::string_view s);  // string "a\"b"
+// A text in double quotes with debug escapes (\" \\ \n \r \t \0, other control bytes as \u{..}).
+std::string json_debug_quote(std::string_view s);
 std::string json_found_number(const JsonNumber& n);
 // The found-value text of a parsed value ("unit value" for null, "sequence", ...).
 std::string json_found(const nlohmann::json& v);
