@@ -1,5 +1,4 @@
-// The parsed SELECT record and its WHERE and HAVING forms. WHERE is kept in
-// disjunctive form: an OR of conjunctions, each an AND of predicates.
+// The parsed SELECT record with its HAVING, join and projection forms.
 #pragma once
 
 #include <cstdint>
@@ -10,42 +9,9 @@
 
 #include "sql/ast/row_expr.h"
 #include "sql/ast/select_items.h"
+#include "sql/ast/where.h"
 
 namespace quorvyn::sql {
-
-struct Select;
-
-// One comparison of a WHERE disjunct: `column op value`, where `column` is a
-// column name or, when the left side is an expression, that expression's SQL
-// text with the expression itself in `expr`.
-struct Predicate {
-  std::string column;
-  CompareOp op = CompareOp::Eq;
-  SqlValue value;
-  std::optional<RowExpr> expr;
-  bool operator==(const Predicate&) const = default;
-};
-
-// A subquery predicate of one conjunction (IN / NOT IN / EXISTS / comparison).
-struct SubqueryPredicate {
-  enum class Kind : std::uint8_t { In, NotIn, Exists, NotExists, Compare };
-  Kind kind = Kind::In;
-  std::string column;
-  CompareOp op = CompareOp::Eq;
-  Box<Select> query;
-  bool operator==(const SubqueryPredicate& o) const;
-};
-
-struct Conjunction {
-  std::vector<Predicate> predicates;
-  std::vector<SubqueryPredicate> subqueries;
-  bool operator==(const Conjunction&) const = default;
-};
-
-struct WhereClause {
-  std::vector<Conjunction> disjuncts;
-  bool operator==(const WhereClause&) const = default;
-};
 
 // A further HAVING term, joined to the previous one by OR when `or_` is set.
 struct HavingTerm {
