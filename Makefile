@@ -36,6 +36,7 @@ run: build-release
 	./$(REL_DIR)/src/cli/quorvyn $(RUN_ARGS)
 
 bench: deps
+	@bash scripts/install-bench-deps.sh
 	cmake -S . -B build/bench $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DQUORVYN_TESTS=OFF -DQUORVYN_BENCH=ON
 	cmake --build build/bench -j $(JOBS)
 
