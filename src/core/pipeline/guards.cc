@@ -1,0 +1,77 @@
+#include "core/pipeline/guards.h"
+
+#include <array>
+
+#include <fmt/format.h>
+
+#include "protocol/authorize.h"
+#include "protocol/op_writer.h"
+#include "protocol/validation.h"
+
+namespace quorvyn::core {
+
+std::expected<void, RequestValidationError> pipeline_validate_request(const protocol::QuorvynRequest& request,
+                                                                      const RegionDirectory& regions) {
+  protocol::RegionTable table;
+  table.local_region = regions.region;
+  for (const auto& [name, endpoint] : regions.regions) table.known_regions.insert(name);
+  return protocol::proto_validate_request(request, table);
+}
+
+std::optional<std::string> pipeline_toon_gate(const PipelineSettings& settings,
+                                              const protocol::QuorvynRequest& request) {
+  if (request.options.output == model::OutputFormat::Toon && !settings.toon_enabled) {
+    return std::string("TOON output is disabled ([llm] toon_enabled = false)");
+  }
+  return std::nullopt;
+}
+
+Status pipeline_authorize(const Pipeline& pipeline, const RequestContext& context, const model::RequestOp& op) {
+  if (!pipeline.authorizer) return {};
+  auto decision = pipeline.authorizer(context, op);
+  if (!decision) return fail(std::move(decision).error());
+  if (decision->allowed) return {};
+  std::array<LogField, 5> fields = {{
+      {"user", context.user ? std::string_view(*context.user) : std::string_view("-")},
+      {"database", context.database},
+      {"op", module_kind_name(module_kind_of(op))},
+      {"reason", decision->reason},
+      {"correlation_id", context.correlation_id ? std::string_view(*context.correlation_id) : std::string_view("-")},
+  }};
+  if (pipeline.audit_sink) {
+    pipeline.audit_sink("auth.deny", fields);
+  } else if (pipeline.log->audit_ready()) {
+    pipeline.log->audit("auth.deny", fields);
+  }
+  return fail(EngineError::auth(std::move(decision->reason)));
+}
+
+std::optional<std::string> pipeline_check_limits(const RequestLimits& limits, const model::RequestOp& op) {
+  if (const auto* admin = std::get_if<model::AdminOp>(&op)) {
+    // Raft traffic between nodes must never be refused by a client limit.
+    if (std::holds_alternative<model::AdminRaftMessage>(*admin)) return std::nullopt;
+  }
+  if (limits.max_request_bytes > 0) {
+    std::string json;
+    // The writer does not fail for an operation that was read from JSON; an
+    // operation it cannot write has no wire size to cap.
+    if (protocol::client_op_write_json(op, json) && json.size() > limits.max_request_bytes) {
+      return fmt::format("request payload exceeds max_request_bytes {}", limits.max_request_bytes);
+    }
+  }
+  // The per-operation result limits apply to document, vector and graph
+  // operations, whose fields this build does not model yet: they pass.
+  return std::nullopt;
+}
+
+Authorizer pipeline_role_authorizer() {
+  return [](const RequestContext& context, const model::RequestOp& op) -> Result<AuthDecision> {
+    std::optional<model::Principal> principal;
+    if (context.user) principal = model::Principal{*context.user, context.roles, context.database_grants};
+    auto refusal = protocol::proto_authorize_request(principal, context.database, op);
+    if (refusal) return AuthDecision::deny(std::move(*refusal));
+    return AuthDecision::allow();
+  };
+}
+
+}  // namespace quorvyn::core
