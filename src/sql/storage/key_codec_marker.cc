@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "model/json/json_text.h"
+#include "sql/catalog/catalog_store.h"
 
 namespace quorvyn::sql {
 namespace key_codec_marker_detail {
@@ -89,6 +90,16 @@ core::Status sql_key_codec_marker_write(storage::Storage& s, std::string_view da
   std::vector<WriteIntent> batch;
   batch.push_back(std::move(*put));
   return s.commit_batch(std::move(batch));
+}
+
+core::Status sql_key_codec_marker_seed(storage::Storage& s, std::string_view database) {
+  auto entry = s.get(sql_key_codec_marker_key(database));
+  if (!entry) return core::fail(entry.error());
+  if (entry->has_value()) return {};
+  auto tables = sql_catalog_tables(s, database);
+  if (!tables) return core::fail(tables.error());
+  if (!tables->empty()) return {};
+  return sql_key_codec_marker_write(s, database, KeyCodecMeta{kSqlKeyCodecNewest, KeyCodecState::Settled, 0, 0, {}});
 }
 
 core::Result<KeyCodecMeta> sql_key_codec_marker_read(storage::Storage& s, std::string_view database) {

@@ -52,6 +52,12 @@ void sql_values_write_json_array(std::span<const SqlValue> values, std::string& 
   out += ']';
 }
 
+core::Status sql_value_serialize_spill(std::span<const SqlValue> values, platform::BufferedFileWriter& out) {
+  std::string row;
+  sql_values_write_json_array(values, row);
+  return out.write(row);
+}
+
 void sql_index_predicates_write_json(std::span<const SqlIndexPredicate> preds, std::string& out) {
   out += '[';
   for (std::size_t i = 0; i < preds.size(); ++i) {

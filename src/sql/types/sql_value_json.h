@@ -12,6 +12,7 @@
 
 #include "core/error.h"
 #include "model/json/json_text.h"
+#include "platform/buffered_writer.h"
 #include "sql/ast/operators.h"
 #include "sql/types/sql_value.h"
 
@@ -28,6 +29,9 @@ struct SqlIndexPredicate {
 void sql_value_serialize_json(const SqlValue& v, std::string& out);
 // Appends a list of values as a JSON array with no spaces.
 void sql_values_write_json_array(std::span<const SqlValue> values, std::string& out);
+// Writes one spill row: the same array form, to a buffered spill file. The
+// file writer's failure is returned unchanged.
+core::Status sql_value_serialize_spill(std::span<const SqlValue> values, platform::BufferedFileWriter& out);
 // Appends [["col","Eq",{"Int":1}],...].
 void sql_index_predicates_write_json(std::span<const SqlIndexPredicate> preds, std::string& out);
 // Appends "name":"type" (no separator before it).

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/fs.h"
+#include "test_util/temp_dir.h"
+
 namespace quorvyn::sql {
 namespace {
 
@@ -181,6 +184,21 @@ TEST(SqlValueJsonTest, ReadsTypes) {
     ASSERT_FALSE(t.has_value()) << c.in;
     EXPECT_EQ(t.error().message().substr(0, c.message_prefix.size()), c.message_prefix) << c.in;
   }
+}
+
+TEST(SqlValueJsonTest, SpillRowsAreTheArrayForm) {
+  test_util::TempDir dir;
+  const auto path = dir.path() / "rows";
+  platform::BufferedFileWriter w(platform::File::open(path, platform::File::Mode::CreateTruncate).value());
+  const std::vector<SqlValue> row{SqlValue::from_int(7), SqlValue::from_text("a\"b"), SqlValue::null()};
+  ASSERT_TRUE(sql_value_serialize_spill(row, w).has_value());
+  ASSERT_TRUE(sql_value_serialize_spill(std::vector<SqlValue>{}, w).has_value());
+  ASSERT_TRUE(w.flush().has_value());
+  std::string expected;
+  sql_values_write_json_array(row, expected);
+  expected += "[]";
+  EXPECT_EQ(*platform::read_file(path), expected);
+  EXPECT_EQ(expected, R"([{"Int":7},{"Text":"a\"b"},"Null"][])");
 }
 
 }  // namespace
