@@ -47,7 +47,7 @@ struct Aggregate {
 };
 
 enum class SortDir : std::uint8_t { Asc, Desc };
-enum class NullsOrder : std::uint8_t { Default, First, Last };
+enum class NullsOrder : std::uint8_t { First, Last };
 
 // The target of one ORDER BY key.
 struct OrderTarget {
@@ -67,10 +67,11 @@ struct OrderTarget {
   bool operator==(const OrderTarget&) const = default;
 };
 
+// One ORDER BY key; `nulls` is absent when NULLS FIRST/LAST was not written.
 struct OrderBy {
   OrderTarget target;
   SortDir dir = SortDir::Asc;
-  NullsOrder nulls = NullsOrder::Default;
+  std::optional<NullsOrder> nulls;
   bool operator==(const OrderBy&) const = default;
 };
 
@@ -100,7 +101,7 @@ struct WindowSpec {
 
 // The function of a window call: a ranking function or an aggregate.
 struct WindowFunc {
-  enum class Kind : std::uint8_t { Agg, RowNumber, Rank, DenseRank };
+  enum class Kind : std::uint8_t { RowNumber, Rank, DenseRank, Agg };
   Kind kind = Kind::RowNumber;
   AggFunc agg = AggFunc::CountStar;  // Agg only
   bool operator==(const WindowFunc&) const = default;

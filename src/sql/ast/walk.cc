@@ -226,7 +226,7 @@ std::optional<std::string> sql_view_expr_strip_source(RowExpr& e, std::string_vi
 std::vector<HavingTermRef> sql_having_terms(const Having& h) {
   std::vector<HavingTermRef> out;
   out.push_back(HavingTermRef{&h.agg, h.op, &h.value, false});
-  for (const auto& t : h.rest) out.push_back(HavingTermRef{&t.agg, t.op, &t.value, t.or_});
+  for (const auto& t : h.rest) out.push_back(HavingTermRef{&t.cond.agg, t.cond.op, &t.cond.value, t.or_});
   return out;
 }
 

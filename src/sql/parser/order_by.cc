@@ -5,48 +5,57 @@
 #include "sql/parser/expr.h"
 
 namespace quorvyn::sql {
+namespace order_by_detail {
 
-core::Result<std::vector<OrderBy>> parse_order_by_list(SqlParser& p, bool window_mode) {
+core::Result<OrderTarget> read_target(SqlParser& p, bool positions_and_exprs) {
+  const SqlToken* t = p.peek();
+  if (t != nullptr && t->kind == SqlToken::Kind::Int && t->int_value >= 0) {
+    const std::int64_t n = t->int_value;
+    p.advance();
+    if (!positions_and_exprs) {
+      return core::fail(SqlParser::syntax_error(
+          fmt::format("ORDER BY {} is not supported inside OVER (...): a window's ORDER BY sorts the input rows of its "
+                      "partition, which have no output positions to number — name the column instead",
+                      n)));
+    }
+    return OrderTarget{OrderTarget::Ordinal{static_cast<std::uint64_t>(n)}};
+  }
+  if (!positions_and_exprs) {
+    auto name = p.parse_dotted_name();
+    if (!name) return core::fail(name.error());
+    return OrderTarget{OrderTarget::Name{std::move(*name)}};
+  }
+  auto e = parse_expr(p);
+  if (!e) return core::fail(e.error());
+  if (const auto* c = e->as<RowExpr::Column>()) return OrderTarget{OrderTarget::Name{c->name}};
+  return OrderTarget{OrderTarget::Expr{std::move(*e)}};
+}
+
+}  // namespace order_by_detail
+
+core::Result<std::vector<OrderBy>> sql_parse_order_by(SqlParser& p, bool positions_and_exprs) {
   std::vector<OrderBy> keys;
   while (true) {
-    const std::size_t start = p.cursor();
-    auto e = parse_expr(p);
-    if (!e) return core::fail(e.error());
+    auto target = order_by_detail::read_target(p, positions_and_exprs);
+    if (!target) return core::fail(target.error());
     OrderBy key;
-    const auto* v = e->as<RowExpr::Value>();
-    if (v != nullptr && v->value.kind() == SqlValueKind::Int && p.cursor() == start + 1) {
-      const std::int64_t n = v->value.as_int();
-      if (window_mode) {
-        return core::fail(SqlParser::syntax_error(fmt::format(
-            "ORDER BY {} is not supported inside OVER (...): a window's ORDER BY sorts the input rows of its "
-            "partition, which have no output positions to number — name the column instead",
-            n)));
-      }
-      if (n < 1) {
-        return core::fail(SqlParser::syntax_error(fmt::format(
-            "ORDER BY {} is not a column: output positions are 1-based, so the first column is `ORDER BY 1`", n)));
-      }
-      key.target.target = OrderTarget::Ordinal{static_cast<std::uint64_t>(n)};
-    } else if (const auto* c = e->as<RowExpr::Column>()) {
-      key.target.target = OrderTarget::Name{c->name};
-    } else {
-      key.target.target = OrderTarget::Expr{std::move(*e)};
-    }
-    if (p.peek_keyword("asc")) {
-      p.advance();
-    } else if (p.peek_keyword("desc")) {
+    key.target = std::move(*target);
+    if (p.peek_keyword("desc")) {
       p.advance();
       key.dir = SortDir::Desc;
+    } else if (p.peek_keyword("asc")) {
+      p.advance();
     }
     if (p.peek_keyword("nulls")) {
       p.advance();
       if (p.peek_keyword("first")) {
-        p.advance();
         key.nulls = NullsOrder::First;
-      } else {
-        if (auto st = p.expect_keyword("last"); !st) return core::fail(st.error());
+      } else if (p.peek_keyword("last")) {
         key.nulls = NullsOrder::Last;
+      } else {
+        return core::fail(SqlParser::syntax_error("expected FIRST or LAST after NULLS in ORDER BY"));
       }
+      p.advance();
     }
     keys.push_back(std::move(key));
     if (!p.peek_symbol(',')) break;

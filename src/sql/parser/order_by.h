@@ -1,4 +1,4 @@
-// The ORDER BY key list of SELECT and of window definitions.
+// The ORDER BY key list of SELECT and of window specifications.
 #pragma once
 
 #include <vector>
@@ -9,8 +9,16 @@
 
 namespace quorvyn::sql {
 
-// Reads comma-separated keys (after ORDER BY). In window mode a number key is
-// refused: a window's input rows have no output positions.
-core::Result<std::vector<OrderBy>> parse_order_by_list(SqlParser& p, bool window_mode);
+// Cursor after ORDER BY; reads comma-separated keys (at least one). With
+// `positions_and_exprs` an integer key is an output position and any other
+// expression is read whole; without it (inside OVER) an integer is refused,
+// since a window's input rows have no output positions, and a key is a column
+// reference only.
+core::Result<std::vector<OrderBy>> sql_parse_order_by(SqlParser& p, bool positions_and_exprs);
+
+// The window-specification form of the list.
+inline core::Result<std::vector<OrderBy>> parse_order_by_list(SqlParser& p, bool window_mode) {
+  return sql_parse_order_by(p, !window_mode);
+}
 
 }  // namespace quorvyn::sql

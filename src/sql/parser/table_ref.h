@@ -18,4 +18,10 @@ struct TableReference {
 
 core::Result<TableReference> parse_table_reference(SqlParser& p);
 
+namespace table_ref_detail {
+// The 32 clause words that end an alias (never a double-quoted word); select
+// lists refuse them after AS.
+bool is_clause_word(const SqlToken& t);
+}  // namespace table_ref_detail
+
 }  // namespace quorvyn::sql
