@@ -5,7 +5,7 @@
 
 namespace quorvyn::core {
 
-Result<std::uint64_t> CrossModelRegistry::begin(ObjectPairs objects) {
+Result<std::uint64_t> CrossModelRegistry::begin(RequestFootprint objects) {
   std::uint64_t id = 0;
   {
     std::lock_guard lock(mu_);
@@ -33,16 +33,14 @@ bool CrossModelRegistry::any_active() const {
   return !active_.empty();
 }
 
-bool CrossModelRegistry::conflicts(const ObjectPairs& footprint) const {
+bool CrossModelRegistry::conflicts(const RequestFootprint& footprint) const {
   std::lock_guard lock(mu_);
   return conflicts_locked(footprint);
 }
 
-bool CrossModelRegistry::conflicts_locked(const ObjectPairs& footprint) const {
+bool CrossModelRegistry::conflicts_locked(const RequestFootprint& footprint) const {
   for (const auto& [id, held] : active_) {
-    for (const auto& pair : footprint) {
-      if (held.contains(pair)) return true;
-    }
+    if (pipeline_footprints_meet(held, footprint)) return true;
   }
   return false;
 }
@@ -52,7 +50,7 @@ void CrossModelRegistry::changed() {
   platform::wake_all(changes_);
 }
 
-bool CrossModelRegistry::wait_until_clear(const ObjectPairs& footprint, std::uint64_t timeout_ms) const {
+bool CrossModelRegistry::wait_until_clear(const RequestFootprint& footprint, std::uint64_t timeout_ms) const {
   std::uint64_t deadline = platform::monotonic_ms() + timeout_ms;
   for (;;) {
     // Read the counter before checking, so a change between the check and the

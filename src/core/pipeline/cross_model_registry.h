@@ -9,37 +9,33 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
-#include <set>
-#include <string>
-#include <utility>
 
 #include "core/error.h"
+#include "core/touched_objects.h"
 
 namespace quorvyn::core {
-
-using ObjectPairs = std::set<std::pair<std::string, std::string>>;  // (database, object)
 
 class CrossModelRegistry {
  public:
   // Takes the objects for a new transaction, or refuses with "another
   // cross-model transaction holds objects this one touches; retry" when one
   // of them is held.
-  Result<std::uint64_t> begin(ObjectPairs objects);
+  Result<std::uint64_t> begin(RequestFootprint objects);
   // Releases a transaction's objects; unknown ids are ignored.
   void end(std::uint64_t txn);
 
   bool any_active() const;
-  bool conflicts(const ObjectPairs& footprint) const;
+  bool conflicts(const RequestFootprint& footprint) const;
   // Sleeps on the change counter until no active transaction holds an object
   // of the footprint; false when `timeout_ms` passes with a conflict left.
-  bool wait_until_clear(const ObjectPairs& footprint, std::uint64_t timeout_ms) const;
+  bool wait_until_clear(const RequestFootprint& footprint, std::uint64_t timeout_ms) const;
 
  private:
-  bool conflicts_locked(const ObjectPairs& footprint) const;
+  bool conflicts_locked(const RequestFootprint& footprint) const;
   void changed();
 
   mutable std::mutex mu_;
-  std::map<std::uint64_t, ObjectPairs> active_;
+  std::map<std::uint64_t, RequestFootprint> active_;
   std::uint64_t next_id_ = 1;
   std::atomic<std::uint32_t> changes_{0};
 };

@@ -21,6 +21,8 @@
 #include "core/pipeline/module_registry.h"
 #include "core/pipeline/request_context.h"
 #include "core/pipeline/route.h"
+#include "core/query_cache/query_cache_policy.h"
+#include "core/query_cache/query_cache_store.h"
 
 namespace quorvyn::core {
 
@@ -48,6 +50,9 @@ struct PipelineSettings {
   std::uint64_t max_sql_rows = 100000;
   std::uint64_t slow_query_ms = 500;
   bool request_log = false;
+  // How long a request waits for a cross-model transaction to free the
+  // objects it touches.
+  std::uint64_t cross_model_wait_ms = 10000;
 };
 
 PipelineSettings pipeline_settings_from_config(const Config& config);
@@ -131,6 +136,10 @@ struct Pipeline {
   // The cross-model transaction registry the entry waits on; the
   // process-wide one unless replaced.
   CrossModelRegistry* cross_model = nullptr;
+  // The query-result store and what the SQL layer says about writes that
+  // reach other tables; both optional.
+  std::shared_ptr<QueryCacheStore> query_cache;
+  std::shared_ptr<const SqlWriteReach> sql_reach;
   PipelineComponents components;
   std::atomic<std::uint64_t> replication_lost{0};
 

@@ -1,0 +1,121 @@
+#include "core/pipeline/guards.h"
+
+#include <gtest/gtest.h>
+
+#include "core/pipeline/pipeline_fakes.h"
+#include "core/pipeline/telemetry.h"
+#include "protocol/op_writer.h"
+
+namespace quorvyn::core {
+namespace {
+
+using pipeline_test::make_request;
+using pipeline_test::RecordingLogSink;
+using pipeline_test::sql_exec;
+using pipeline_test::sql_query;
+
+TEST(RequestGuardsTest, ValidationUsesThisNodesRegionDirectory) {
+  RegionDirectory regions = pipeline_region_directory_new("eu", {{"us", RegionEndpoint{}}});
+  struct Case {
+    std::function<void(protocol::QuorvynRequest&)> change;
+    std::optional<RequestValidationError> expected;
+  };
+  const Case cases[] = {
+      {[](auto&) {}, std::nullopt},
+      {[](auto& r) { r.request_id = "   "; }, RequestValidationError::empty_request_id()},
+      {[](auto& r) { r.region_hint = "eu"; }, std::nullopt},  // own region
+      {[](auto& r) { r.region_hint = "us"; }, std::nullopt},
+      {[](auto& r) { r.region_hint = "mars"; }, RequestValidationError::unknown_region("mars")},
+      {[](auto& r) { r.options.timeout_ms = 0; }, RequestValidationError::invalid_timeout(0)},
+      {[](auto& r) { r.options.timeout_ms = 3'600'000; }, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    auto r = make_request(sql_query("select 1"));
+    c.change(r);
+    auto valid = pipeline_validate_request(r, regions);
+    if (c.expected) {
+      ASSERT_FALSE(valid);
+      EXPECT_EQ(valid.error(), *c.expected);
+    } else {
+      EXPECT_TRUE(valid.has_value());
+    }
+  }
+}
+
+TEST(RequestGuardsTest, ToonGateFollowsTheSetting) {
+  PipelineSettings s;
+  auto r = make_request(sql_query("select 1"));
+  r.options.output = model::OutputFormat::Toon;
+  EXPECT_EQ(pipeline_toon_gate(s, r), std::nullopt);
+  s.toon_enabled = false;
+  EXPECT_EQ(pipeline_toon_gate(s, r), "TOON output is disabled ([llm] toon_enabled = false)");
+  r.options.output = model::OutputFormat::Json;
+  EXPECT_EQ(pipeline_toon_gate(s, r), std::nullopt);
+}
+
+TEST(RequestGuardsTest, PayloadCapMeasuresTheOperationJson) {
+  model::RequestOp op = sql_query(std::string(100, 'x'));
+  std::string json;
+  ASSERT_TRUE(protocol::client_op_write_json(op, json));
+  RequestLimits limits;
+  limits.max_request_bytes = json.size();
+  EXPECT_EQ(pipeline_check_limits(limits, op), std::nullopt);  // exactly at the cap passes
+  limits.max_request_bytes = json.size() - 1;
+  EXPECT_EQ(pipeline_check_limits(limits, op),
+            "request payload exceeds max_request_bytes " + std::to_string(json.size() - 1));
+  limits.max_request_bytes = 0;  // switched off
+  EXPECT_EQ(pipeline_check_limits(limits, op), std::nullopt);
+
+  limits.max_request_bytes = 8;
+  model::RequestOp raft = model::AdminOp{model::AdminRaftMessage{"n2", std::vector<std::uint8_t>(4096, 7)}};
+  EXPECT_EQ(pipeline_check_limits(limits, raft), std::nullopt);
+}
+
+TEST(RequestGuardsTest, DenialIsAuditedAndRefusedWithAuth) {
+  Pipeline p(PipelineSettings{});
+  auto sink = std::make_shared<RecordingLogSink>();
+  p.log = sink;
+  p.authorizer = [](const RequestContext& c, const model::RequestOp&) -> Result<AuthDecision> {
+    if (c.database == "broken") return fail(EngineError::storage("auth store down"));
+    if (c.user == std::optional<std::string>("alice")) return AuthDecision::allow();
+    return AuthDecision::deny("needs role reader");
+  };
+
+  auto anonymous = make_request(sql_exec("delete from t"));
+  RequestContext ctx = pipeline_context_of(p, anonymous, 0, true);
+  auto denied = pipeline_authorize(p, ctx, anonymous.op);
+  ASSERT_FALSE(denied);
+  EXPECT_EQ(denied.error(), EngineError::auth("needs role reader"));
+  ASSERT_EQ(sink->audits.size(), 1u);
+  EXPECT_EQ(sink->audits[0].message, "auth.deny");
+  EXPECT_EQ(sink->audits[0].fields, (std::vector<std::pair<std::string, std::string>>{{"user", "-"},
+                                                                                      {"database", "main"},
+                                                                                      {"op", "sql"},
+                                                                                      {"reason", "needs role reader"},
+                                                                                      {"correlation_id", "-"}}));
+
+  // An installed audit sink takes the record instead of the audit log.
+  std::vector<std::string> own;
+  p.audit_sink = [&](std::string_view action, std::span<const LogField> f) {
+    own.push_back(std::string(action) + " " + std::string(f[0].second));
+  };
+  anonymous.principal = model::Principal{"bob", {}, {}};
+  anonymous.correlation_id = "c-9";
+  ctx = pipeline_context_of(p, anonymous, 0, true);
+  EXPECT_FALSE(pipeline_authorize(p, ctx, anonymous.op));
+  EXPECT_EQ(own, std::vector<std::string>{"auth.deny bob"});
+  EXPECT_EQ(sink->audits.size(), 1u);
+
+  anonymous.principal->username = "alice";
+  ctx = pipeline_context_of(p, anonymous, 0, true);
+  EXPECT_TRUE(pipeline_authorize(p, ctx, anonymous.op).has_value());
+
+  ctx.database = "broken";  // an authoriser error passes unchanged, unaudited
+  auto broken = pipeline_authorize(p, ctx, anonymous.op);
+  ASSERT_FALSE(broken);
+  EXPECT_EQ(broken.error(), EngineError::storage("auth store down"));
+  EXPECT_EQ(own.size(), 1u);
+}
+
+}  // namespace
+}  // namespace quorvyn::core
