@@ -20,10 +20,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -33,6 +36,7 @@
 #include "storage/engine_meta.h"
 #include "storage/lock.h"
 #include "storage/manifest.h"
+#include "storage/partition_index.h"
 #include "storage/storage.h"
 
 namespace quorvyn::storage {
@@ -41,6 +45,7 @@ struct MaintenanceSignal;
 struct CompactionReport;
 struct BoundedCompactionReport;
 struct SpaceReport;
+class PagedIndex;
 enum class IndexSnapshotState : std::uint8_t;
 
 // Points where tests inject I/O failures (see StorageOpenOptions::fault_hook).
@@ -67,6 +72,9 @@ struct StorageOpenOptions {
   bool index_keys_off_heap = false;
   // Byte budget of the value cache (besides its entry bound); 0 = entries only.
   std::uint64_t value_cache_max_bytes = 64ull << 20;
+  // Segment descriptors kept open for reads; beyond it the least recently used
+  // is closed and reopened on demand (0 is taken as 1).
+  std::uint64_t max_open_segment_files = 256;
   // Open a directory whose engine.json declares a newer format than this build writes.
   bool allow_future_format_version = false;
   // Test-only fault injection; empty in production.
@@ -112,7 +120,13 @@ struct Locator {
   bool operator==(const Locator&) const = default;
 };
 
+inline Locator storage_locator_from_partition(const PartitionEntry& e) {
+  const ValueLocation& l = e.location;
+  return Locator{e.expires_at_ms, l.segment, l.offset, e.version, l.frame_len, l.member, l.member_offset, l.member_len};
+}
+
 using ResidentIndex = std::map<Bytes, IndexEntry, std::less<>>;
+using LocatorPairs = std::vector<std::pair<Bytes, Locator>>;
 
 class AppendLogEngine final : public Storage, public std::enable_shared_from_this<AppendLogEngine> {
  public:
@@ -143,7 +157,10 @@ class AppendLogEngine final : public Storage, public std::enable_shared_from_thi
   const StorageOpenOptions& options() const noexcept { return options_; }
   bool writes_v2_batches() const noexcept { return write_v2_; }
   bool memory_limit_enforced() const noexcept { return enforce_memory_limit_; }
-  bool keys_off_heap() const noexcept { return false; }
+  bool keys_off_heap() const noexcept { return keys_off_heap_; }
+  // The engine recorded in engine.json is "append-log-v2": the on-disk
+  // partition index is built at open and close and serves point reads.
+  bool partition_index_in_use() const noexcept { return partition_in_use_; }
   bool is_encrypted() const noexcept { return encrypted(); }
   // 0 scanned, 1 exact snapshot, 2 snapshot plus tail replay.
   int load_mode() const noexcept { return load_mode_; }
@@ -175,6 +192,23 @@ class AppendLogEngine final : public Storage, public std::enable_shared_from_thi
   // Copies for diagnostics and tests, each under the storage lock.
   Manifest manifest_copy() const;
   std::uint64_t active_length() const;
+
+  // The on-disk partition index (append_log_paged.cc).
+  // Rebuilds it from the current log state and empties the locator cache.
+  core::Result<IndexManifest> rebuild_paged_index();
+  // `storage index check`: the files against the current log state.
+  PartitionIndexStats paged_index_stats() const;
+  // The shared handle for `manifest` (none drops the held one). A handle whose
+  // files cannot be opened gives none.
+  std::shared_ptr<PagedIndex> paged_index_handle(const std::optional<IndexManifest>& manifest);
+  // The handle when the on-disk manifest names exactly this log state, else none.
+  std::shared_ptr<PagedIndex> paged_index_current_handle(const std::vector<std::uint64_t>& segments,
+                                                         std::uint64_t active_len);
+  // Keys-off-heap prefix collection: the on-disk index as base, overlaid by the
+  // resident delta, minus the keys deleted since; expired pairs dropped; key order.
+  core::Result<LocatorPairs> collect_prefix_off_heap(std::string_view prefix);
+  // Segment descriptors currently open for reads.
+  std::size_t open_segment_files();
 
  private:
   friend core::Result<std::shared_ptr<AppendLogEngine>> storage_open_append_log(StorageOpenOptions options,
@@ -212,8 +246,19 @@ class AppendLogEngine final : public Storage, public std::enable_shared_from_thi
   Result<std::optional<StorageValue>> read_locator(const Bytes& key, const Locator& loc);
   Result<std::shared_ptr<platform::File>> segment_reader(std::uint64_t segment);
   void drop_segment_readers(const std::vector<std::uint64_t>& segments);
-  Result<KeyValueList> resolve_pairs(std::vector<std::pair<Bytes, IndexEntry>> pairs);
+  Result<KeyValueList> resolve_pairs(LocatorPairs pairs);
   Result<std::optional<StorageValue>> get_by_encoded(const Bytes& encoded);
+  // Where the newest record of a key lies: the resident index, then (keys off
+  // heap) the on-disk index unless the key was deleted since it was built.
+  Result<std::optional<Locator>> locate(const Bytes& encoded);
+  Result<std::optional<StorageValue>> point_read(const Bytes& encoded);
+  // A page of a namespace scan from key-ordered candidates.
+  Result<NamespaceScanPage> page_from_candidates(LocatorPairs candidates, const NamespaceScanOptions& options,
+                                                 ScanSource source);
+  // index/index_manifest.json as on disk, re-read only when the file changed.
+  std::optional<IndexManifest> index_manifest_on_disk() const;
+  // Builds the partition index for the current log state; storage lock held.
+  core::Result<IndexManifest> build_partition_index_locked();
 
   void release_dir_lock();
 
@@ -224,6 +269,10 @@ class AppendLogEngine final : public Storage, public std::enable_shared_from_thi
   std::optional<DataCipher> cipher_;  // present when values are sealed at rest
   bool write_v2_ = false;
   bool enforce_memory_limit_ = false;
+  bool keys_off_heap_ = false;
+  bool partition_in_use_ = false;
+  std::uint32_t partition_count_ = 1;
+  std::size_t page_cache_capacity_ = 1;
   int load_mode_ = 0;
   RecoveryReport recovery_;
   std::shared_ptr<PinTable> pins_;
@@ -244,6 +293,12 @@ class AppendLogEngine final : public Storage, public std::enable_shared_from_thi
   std::uint64_t index_memory_ = 0;
   std::uint64_t index_key_bytes_ = 0;
   bool closed_ = false;
+  // Keys off heap: keys deleted since the on-disk index was built.
+  std::set<Bytes, std::less<>> deleted_keys_;
+  // Keys off heap: the resident index holds the whole live set (after a full
+  // compaction, or when open could not build the on-disk index), so the
+  // on-disk index is not consulted.
+  bool resident_complete_ = false;
   // A failed append could not be cut back: bytes past active_len_ are unknown.
   bool append_poisoned_ = false;
 
@@ -253,9 +308,32 @@ class AppendLogEngine final : public Storage, public std::enable_shared_from_thi
   std::mutex locator_cache_mu_;
   std::unique_ptr<LruCache<Locator>> locator_cache_;
 
-  // Read-only descriptors per segment, opened on first read.
+  // Read-only descriptors per segment, opened on first read, at most
+  // max_open_segment_files of them (least recently used closed first; a reader
+  // holding one keeps it alive).
+  struct SegmentReader {
+    std::shared_ptr<platform::File> file;
+    std::list<std::uint64_t>::iterator lru;
+  };
   std::mutex readers_mu_;
-  std::map<std::uint64_t, std::shared_ptr<platform::File>> readers_;
+  std::map<std::uint64_t, SegmentReader> readers_;
+  std::list<std::uint64_t> readers_lru_;  // most recent first
+
+  // Rebuilding the on-disk index replaces its files: held exclusively by a
+  // rebuild (taken before the storage lock), shared by readers of those files.
+  mutable std::shared_mutex rebuild_mu_;
+  // "paged index lock": the one shared handle of the on-disk index.
+  std::mutex paged_mu_;
+  std::shared_ptr<PagedIndex> paged_;
+  // The parsed index manifest and the identity of the file it came from.
+  struct ManifestWatch {
+    bool valid = false;
+    std::uint64_t dev = 0, ino = 0, size = 0;
+    std::int64_t mtime_ns = 0, ctime_ns = 0;
+    std::optional<IndexManifest> manifest;
+  };
+  mutable std::mutex manifest_watch_mu_;
+  mutable ManifestWatch manifest_watch_;
 
   // Group commit.
   std::mutex commit_mu_;

@@ -2,10 +2,14 @@
 // recovery of the resident index, torn-tail repair, engine assembly.
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <set>
+
 #include "storage/append_log.h"
 #include "storage/append_log_recovery.h"
 #include "storage/index_snapshot.h"
 #include "storage/maintenance.h"
+#include "storage/partition_index.h"
 #include "storage/pin_table.h"
 #include "storage/segment.h"
 
@@ -88,8 +92,27 @@ core::Result<std::optional<DataCipher>> open_encryption(const StorageOpenOptions
 // Rebuilds the resident index: from index.snapshot when enabled and it still
 // describes a prefix of the log (replaying only the tail), else by a full scan.
 core::Result<AppendLogRecovery> open_recover(const StorageOpenOptions& o, const Manifest& manifest,
-                                             std::uint64_t active_len, int& load_mode) {
+                                             std::uint64_t active_len, int& load_mode, bool off_heap,
+                                             std::set<Bytes, std::less<>>& deleted, bool& delta_only) {
   load_mode = 0;
+  delta_only = false;
+  if (off_heap) {
+    // The on-disk index is the base; only what the log holds past the position
+    // it was built at becomes resident.
+    if (auto base = storage_index_manifest_read(o.data_dir)) {
+      auto tail = storage_recovery_tail_scan(o.data_dir, manifest.segments, base->segments, base->active_len);
+      if (!tail) return core::fail(tail.error());
+      if (*tail) {
+        AppendLogRecovery out;
+        out.index = std::move((*tail)->index);
+        out.report = append_log_report_from((*tail)->stats);
+        deleted = std::move((*tail)->deleted_keys);
+        delta_only = true;
+        return out;
+      }
+    }
+    return append_log_full_scan(o.data_dir, manifest.segments);
+  }
   if (o.index_snapshot_enabled) {
     auto snapshot = storage_index_snapshot_read(o.data_dir);
     auto state = storage_index_snapshot_classify(snapshot, manifest.segments, manifest.active_segment(), active_len);
@@ -166,7 +189,10 @@ core::Result<std::shared_ptr<AppendLogEngine>> storage_open_append_log(StorageOp
   if (!active_len) return core::fail(active_len.error());
 
   int load_mode = 0;
-  auto recovered = open_recover(o, manifest, *active_len, load_mode);
+  bool off_heap = o.engine == kEngineAppendLogV2 && o.index_keys_off_heap;
+  std::set<Bytes, std::less<>> deleted;
+  bool delta_only = false;
+  auto recovered = open_recover(o, manifest, *active_len, load_mode, off_heap, deleted, delta_only);
   if (!recovered) return core::fail(recovered.error());
 
   if (recovered->report.torn_tail_valid_len && *recovered->report.torn_tail_valid_len < *active_len) {
@@ -200,6 +226,30 @@ core::Result<std::shared_ptr<AppendLogEngine>> storage_open_append_log(StorageOp
     recovered->report.rolled_past_corrupt_tail = true;
   }
 
+  // The on-disk partition index follows the engine recorded in engine.json.
+  bool partition_in_use = meta->engine == kEngineAppendLogV2;
+  std::uint32_t partition_count = std::max<std::uint32_t>(1, o.index_partition_count);
+  bool resident_complete = false;
+  if (partition_in_use) {
+    auto on_disk = storage_index_manifest_read(dir);
+    bool built = false;
+    if (!on_disk || storage_index_manifest_is_stale(manifest.segments, *active_len, *on_disk)) {
+      built = storage_partition_index_build(dir, manifest.segments, partition_count, *active_len).has_value();
+    }
+    if (off_heap) {
+      if (built) {
+        // The rebuilt index holds every key; nothing needs to stay resident.
+        recovered->index.clear();
+        deleted.clear();
+      } else if (!delta_only) {
+        // A full scan whose on-disk counterpart could not be built: the
+        // resident index is the whole live set, and an older on-disk index
+        // would bring back keys deleted since it was built.
+        resident_complete = true;
+      }
+    }
+  }
+
   std::shared_ptr<AppendLogEngine> engine(new AppendLogEngine());
   AppendLogEngine& e = *engine;
   e.dir_ = dir;
@@ -207,6 +257,12 @@ core::Result<std::shared_ptr<AppendLogEngine>> storage_open_append_log(StorageOp
   e.cipher_ = std::move(*cipher);
   e.write_v2_ = e.meta_.format_version > 2;
   e.enforce_memory_limit_ = o.engine == kEngineAppendLogV2 && o.max_index_memory_mb != 0;
+  e.keys_off_heap_ = off_heap;
+  e.partition_in_use_ = partition_in_use;
+  e.partition_count_ = partition_count;
+  e.page_cache_capacity_ = static_cast<std::size_t>(std::max<std::uint64_t>(1, o.index_cache_entries / 64));
+  e.deleted_keys_ = std::move(deleted);
+  e.resident_complete_ = resident_complete;
   e.recovery_ = std::move(recovered->report);
   e.load_mode_ = load_mode;
   e.index_ = std::move(recovered->index);

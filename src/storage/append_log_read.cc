@@ -1,10 +1,12 @@
 // The read side: value reads through the value cache and per-segment
 // descriptors, point reads, prefix scans, expired-key listing and namespace pages.
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/clock.h"
 #include "storage/append_log.h"
 #include "storage/append_log_recovery.h"
+#include "storage/paged_index.h"
 #include "storage/segment.h"
 
 namespace quorvyn::storage {
@@ -29,17 +31,37 @@ core::Result<Bytes> AppendLogEngine::open_sealed(Bytes stored) const { return st
 
 Result<std::shared_ptr<platform::File>> AppendLogEngine::segment_reader(std::uint64_t segment) {
   std::lock_guard lock(readers_mu_);
-  if (auto it = readers_.find(segment); it != readers_.end()) return it->second;
+  if (auto it = readers_.find(segment); it != readers_.end()) {
+    readers_lru_.splice(readers_lru_.begin(), readers_lru_, it->second.lru);
+    return it->second.file;
+  }
   auto file = platform::File::open(storage_segment_path(dir_, segment), platform::File::Mode::ReadOnly);
   if (!file) return core::fail(file.error());
+  std::size_t cap = static_cast<std::size_t>(std::max<std::uint64_t>(1, options_.max_open_segment_files));
+  while (readers_.size() >= cap && !readers_lru_.empty()) {
+    // A read still using the evicted descriptor keeps it open until it ends.
+    readers_.erase(readers_lru_.back());
+    readers_lru_.pop_back();
+  }
   auto shared = std::make_shared<platform::File>(std::move(*file));
-  readers_.emplace(segment, shared);
+  readers_lru_.push_front(segment);
+  readers_.emplace(segment, SegmentReader{shared, readers_lru_.begin()});
   return shared;
 }
 
 void AppendLogEngine::drop_segment_readers(const std::vector<std::uint64_t>& segments) {
   std::lock_guard lock(readers_mu_);
-  for (auto id : segments) readers_.erase(id);
+  for (auto id : segments) {
+    if (auto it = readers_.find(id); it != readers_.end()) {
+      readers_lru_.erase(it->second.lru);
+      readers_.erase(it);
+    }
+  }
+}
+
+std::size_t AppendLogEngine::open_segment_files() {
+  std::lock_guard lock(readers_mu_);
+  return readers_.size();
 }
 
 Result<std::optional<StorageValue>> AppendLogEngine::read_locator(const Bytes& key, const Locator& loc) {
@@ -62,14 +84,10 @@ Result<std::optional<StorageValue>> AppendLogEngine::read_locator(const Bytes& k
 
 Result<std::optional<StorageValue>> AppendLogEngine::get_by_encoded(const Bytes& encoded) {
   for (int attempt = 0;; ++attempt) {
-    IndexEntry entry;
-    {
-      std::lock_guard lock(mu_);
-      auto it = index_.find(encoded);
-      if (it == index_.end()) return std::nullopt;
-      entry = it->second;
-    }
-    auto value = read_locator(encoded, Locator::from(entry));
+    auto loc = locate(encoded);
+    if (!loc) return core::fail(loc.error());
+    if (!*loc) return std::nullopt;
+    auto value = read_locator(encoded, **loc);
     if (value || attempt >= 3 || !read_segment_vanished(value.error())) return value;
   }
 }
@@ -83,15 +101,17 @@ Result<std::optional<StorageValue>> AppendLogEngine::get(const StorageKey& key) 
 Result<std::optional<StorageValue>> AppendLogEngine::get_entry(const StorageKey& key) {
   if (auto s = latch_check(); !s) return core::fail(s.error());
   if (auto s = storage_check_key_parts(key.database, key.ns); !s) return core::fail(s.error());
-  // Without an on-disk partition index the resident index answers point reads.
-  return get_by_encoded(storage_encode_key(key));
+  Bytes encoded = storage_encode_key(key);
+  // Without the on-disk partition index the resident index answers point reads.
+  if (!partition_in_use_) return get_by_encoded(encoded);
+  return point_read(encoded);
 }
 
-Result<KeyValueList> AppendLogEngine::resolve_pairs(std::vector<std::pair<Bytes, IndexEntry>> pairs) {
+Result<KeyValueList> AppendLogEngine::resolve_pairs(LocatorPairs pairs) {
   KeyValueList out;
   out.reserve(pairs.size());
-  for (auto& [encoded, entry] : pairs) {
-    auto value = read_locator(encoded, Locator::from(entry));
+  for (auto& [encoded, loc] : pairs) {
+    auto value = read_locator(encoded, loc);
     if (!value && read_segment_vanished(value.error())) value = get_by_encoded(encoded);
     if (!value) return core::fail(value.error());
     if (!*value) continue;
@@ -104,13 +124,18 @@ Result<KeyValueList> AppendLogEngine::resolve_pairs(std::vector<std::pair<Bytes,
 
 Result<KeyValueList> AppendLogEngine::scan_prefix(std::string_view prefix) {
   if (auto s = latch_check(); !s) return core::fail(s.error());
-  std::vector<std::pair<Bytes, IndexEntry>> pairs;
+  if (keys_off_heap_) {
+    auto pairs = collect_prefix_off_heap(prefix);
+    if (!pairs) return core::fail(pairs.error());
+    return resolve_pairs(std::move(*pairs));
+  }
+  LocatorPairs pairs;
   {
     std::uint64_t now = platform::wall_clock_ms();
     std::lock_guard lock(mu_);
     for (auto it = index_.lower_bound(prefix); it != index_.end() && read_has_prefix(it->first, prefix); ++it) {
       if (storage_is_expired(it->second.expires_at_ms, now)) continue;
-      pairs.emplace_back(it->first, it->second);
+      pairs.emplace_back(it->first, Locator::from(it->second));
     }
   }
   return resolve_pairs(std::move(pairs));
@@ -120,6 +145,8 @@ std::optional<Result<ExpiredKeys>> AppendLogEngine::list_expired(std::string_vie
                                                                  const std::optional<Bytes>& after,
                                                                  std::uint64_t limit) {
   if (auto s = latch_check(); !s) return Result<ExpiredKeys>(core::fail(s.error()));
+  // Off heap the resident index is only a delta: expiry is left to compaction.
+  if (keys_off_heap_) return std::nullopt;
   limit = std::max<std::uint64_t>(limit, 1);
   std::vector<Bytes> expired;
   std::optional<Bytes> cursor;
@@ -151,11 +178,30 @@ Result<NamespaceScanPage> AppendLogEngine::scan_namespace(DataModel model, std::
   Bytes prefix = storage_encode_namespace_prefix(model, database, ns) + options.prefix;
   std::uint64_t page_size = namespace_page_size(options);
   std::uint64_t now = platform::wall_clock_ms();
+  if (keys_off_heap_) {
+    auto candidates = collect_prefix_off_heap(prefix);
+    if (!candidates) return core::fail(candidates.error());
+    return page_from_candidates(std::move(*candidates), options, ScanSource::PagedIndex);
+  }
   NamespaceScanPage page;
   page.source = ScanSource::ResidentIndex;
+  std::shared_lock<std::shared_mutex> rebuild(rebuild_mu_, std::defer_lock);
+  if (partition_in_use_) rebuild.lock();
   // The page, value reads included, is built under the storage lock: a page is
   // bounded and the locators cannot move under it.
   std::lock_guard lock(mu_);
+  if (partition_in_use_) {
+    // A current on-disk index holds exactly the resident keys; it answers
+    // without walking the resident map. A failed read falls back to the walk.
+    if (auto handle = paged_index_current_handle(manifest_.segments, active_len_)) {
+      if (auto found = handle->scan_prefix(prefix)) {
+        LocatorPairs candidates;
+        candidates.reserve(found->size());
+        for (auto& [k, entry] : *found) candidates.emplace_back(std::move(k), storage_locator_from_partition(entry));
+        return page_from_candidates(std::move(candidates), options, ScanSource::PagedIndex);
+      }
+    }
+  }
   auto it = index_.lower_bound(prefix);
   if (options.after && *options.after >= prefix) it = index_.upper_bound(*options.after);
   std::vector<ResidentIndex::const_iterator> collected;

@@ -30,6 +30,13 @@ void AppendLogEngine::on_close_locked() {
               .c_str());
     }
   }
+  if (partition_in_use_) {
+    if (auto built = build_partition_index_locked(); !built) {
+      std::fprintf(
+          stderr, "%s",
+          fmt::format("[storage] index partition build failed on close: {}\n", built.error().message()).c_str());
+    }
+  }
 }
 
 }  // namespace quorvyn::storage

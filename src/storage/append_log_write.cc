@@ -215,7 +215,7 @@ core::Status AppendLogEngine::group_commit_wait(std::uint64_t seq) {
 }
 
 void AppendLogEngine::maybe_snapshot_index(std::uint64_t records) {
-  if (!options_.index_snapshot_enabled || snapshot_interval_ == 0) return;
+  if (!options_.index_snapshot_enabled || keys_off_heap_ || snapshot_interval_ == 0) return;
   records_since_snapshot_ += records;
   if (records_since_snapshot_ < snapshot_interval_) return;
   records_since_snapshot_ = 0;
@@ -294,6 +294,7 @@ core::Status AppendLogEngine::put(StorageKey key, StorageValue value) {
                      static_cast<std::uint32_t>(frame->size()),
                      static_cast<std::uint32_t>(stored.size())};
     charge_put(encoded, old, entry.value_len);
+    if (keys_off_heap_) deleted_keys_.erase(encoded);
     if (old) {
       it->second = entry;
     } else {
@@ -329,6 +330,7 @@ core::Status AppendLogEngine::delete_key(const StorageKey& key) {
       index_key_bytes_ = index_key_bytes_ >= key_charge ? index_key_bytes_ - key_charge : 0;
       index_.erase(it);
     }
+    if (keys_off_heap_) deleted_keys_.insert(encoded);
     value_cache_remove(encoded);
     maybe_snapshot_index(1);
   }
@@ -420,6 +422,7 @@ core::Status AppendLogEngine::commit_batch(std::vector<BatchOp> ops) {
           entry.member_offset = members[i].offset;
           entry.member_len = members[i].length;
         }
+        if (keys_off_heap_) deleted_keys_.erase(k);
         if (it == index_.end()) {
           index_key_bytes_ += storage_index_key_charge(k.size());
           index_.emplace(k, entry);
@@ -433,6 +436,7 @@ core::Status AppendLogEngine::commit_batch(std::vector<BatchOp> ops) {
           index_key_bytes_ = index_key_bytes_ >= key_charge ? index_key_bytes_ - key_charge : 0;
           index_.erase(it);
         }
+        if (keys_off_heap_) deleted_keys_.insert(k);
         value_cache_remove(k);
       }
     }
@@ -458,6 +462,9 @@ core::Status AppendLogEngine::close() {
   if (maintenance_) storage_maintenance_stop(*maintenance_);
   core::Status result;
   {
+    // Close rebuilds the on-disk index: no reader may be reading its files.
+    std::unique_lock<std::shared_mutex> rebuild(rebuild_mu_, std::defer_lock);
+    if (partition_in_use_) rebuild.lock();
     std::unique_lock lock(mu_);
     if (!closed_) {
       core::Status synced = inject(StorageFaultPoint::SegmentSync);

@@ -196,16 +196,38 @@ core::Result<CompactionReport> AppendLogEngine::run_full_compaction() {
     if (closed_) return core::fail(compaction_closed());
     std::uint64_t now = platform::wall_clock_ms();
     std::vector<std::pair<Bytes, IndexEntry>> live;
-    live.reserve(index_.size());
-    for (const auto& [k, e] : index_) {
-      if (!storage_is_expired(e.expires_at_ms, now)) live.emplace_back(k, e);
+    std::optional<std::uint64_t> live_set_unknown_ops;
+    if (keys_off_heap_) {
+      // The resident index is only a delta: the live set comes from the log.
+      auto replay = storage_partition_index_replay(dir_, manifest_.segments);
+      if (!replay) return core::fail(replay.error());
+      live_set_unknown_ops = replay->unknown_ops;
+      live.reserve(replay->entries.size());
+      for (const auto& [k, pe] : replay->entries) {
+        if (storage_is_expired(pe.expires_at_ms, now)) continue;
+        const ValueLocation& l = pe.location;
+        live.emplace_back(k, IndexEntry{pe.expires_at_ms, l.segment, l.offset, pe.version, l.frame_len, 0, l.member,
+                                        l.member_offset, l.member_len});
+      }
+    } else {
+      live.reserve(index_.size());
+      for (const auto& [k, e] : index_) {
+        if (!storage_is_expired(e.expires_at_ms, now)) live.emplace_back(k, e);
+      }
+    }
+    auto preserved = compaction_preservation_scan(dir_, manifest_.segments);
+    if (!preserved) return core::fail(preserved.error());
+    if (live_set_unknown_ops && *live_set_unknown_ops != preserved->ops) {
+      return core::fail(core::EngineError::storage(fmt::format(
+          "compaction refuses to rewrite the log: the live-set scan counted {} uninterpretable operation(s) and the "
+          "preservation scan counted {}. They read the same segments, so one of them is wrong about what this build "
+          "can interpret, and rewriting on a disagreement risks dropping data.",
+          *live_set_unknown_ops, preserved->ops)));
     }
     std::uint64_t new_id = manifest_.next_id;
     fs::path new_path = storage_segment_path(dir_, new_id);
     auto file = platform::File::open(new_path, platform::File::Mode::CreateTruncate);
     if (!file) return core::fail(file.error());
-    auto preserved = compaction_preservation_scan(dir_, manifest_.segments);
-    if (!preserved) return core::fail(preserved.error());
     CompactionWriter writer(std::move(*file));
     for (const auto& frame : preserved->frames) {
       if (auto s = writer.append(frame); !s) return core::fail(s.error());
@@ -242,6 +264,11 @@ core::Result<CompactionReport> AppendLogEngine::run_full_compaction() {
     report.preserved_frames = preserved->frames.size();
     report.preserved_ops = preserved->ops;
     index_ = std::move(rewritten);
+    if (keys_off_heap_) {
+      // The on-disk index addresses the old segments until it is rebuilt.
+      resident_complete_ = true;
+      deleted_keys_.clear();
+    }
     for (auto id : old_segments) (void)storage_remove_path(storage_segment_path(dir_, id));
   }
   drop_segment_readers(old_segments);
@@ -249,6 +276,7 @@ core::Result<CompactionReport> AppendLogEngine::run_full_compaction() {
     std::lock_guard lock(value_cache_mu_);
     value_cache_->clear();
   }
+  if (partition_in_use_) (void)rebuild_paged_index();
   return report;
 }
 
@@ -286,6 +314,12 @@ core::Result<BoundedCompactionReport> compact_bounded(AppendLogEngine& engine, s
 
 core::Result<BoundedCompactionReport> AppendLogEngine::run_bounded_compaction(std::uint64_t budget) {
   if (auto s = latch_check(); !s) return core::fail(s.error());
+  if (keys_off_heap_) {
+    return core::fail(core::EngineError::storage(
+        "bounded compaction is not available with index_keys_off_heap: the resident index is only the delta since "
+        "the on-disk index was built, so it cannot say which locators are current, and a bounded pass that guessed "
+        "would unlink live records. Use `compact()`, which re-derives the live set from the segments."));
+  }
   BoundedCompactionReport report;
   std::vector<std::uint64_t> chosen;
   {
@@ -396,6 +430,8 @@ SpaceReport AppendLogEngine::measure_space() const {
     auto size = fs::file_size(p, size_ec);
     if (!size_ec) out.orphan_segments += size;
   }
+  // Off heap the resident index is only a delta: the live figures are unknown.
+  if (keys_off_heap_) return out;
   std::uint64_t now = platform::wall_clock_ms();
   std::uint64_t live = 0;
   std::uint64_t entries = 0;
