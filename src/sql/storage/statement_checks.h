@@ -1,8 +1,9 @@
 // The per-statement checks a long storage read runs between pages: the
 // statement's cancellation, time limit and CPU budget before each page, and its
 // memory limit after each page. The statement runner installs the checks of
-// the statement it runs on the current thread; with none installed every check
-// succeeds.
+// the statement it runs on the current thread; with none installed the checks
+// of the request's execution context on the thread apply (core/limits), and
+// without that context every check succeeds.
 #pragma once
 
 #include <cstdint>
