@@ -28,6 +28,11 @@ TEST(RequestGuardsTest, ValidationUsesThisNodesRegionDirectory) {
       {[](auto& r) { r.region_hint = "mars"; }, RequestValidationError::unknown_region("mars")},
       {[](auto& r) { r.options.timeout_ms = 0; }, RequestValidationError::invalid_timeout(0)},
       {[](auto& r) { r.options.timeout_ms = 3'600'000; }, std::nullopt},
+      {[](auto& r) {
+         r.op = sql_exec("delete from t");
+         r.options.output = model::OutputFormat::Toon;
+       },
+       RequestValidationError::non_read_output_format("Toon")},
   };
   for (const auto& c : cases) {
     auto r = make_request(sql_query("select 1"));
@@ -115,6 +120,25 @@ TEST(RequestGuardsTest, DenialIsAuditedAndRefusedWithAuth) {
   ASSERT_FALSE(broken);
   EXPECT_EQ(broken.error(), EngineError::storage("auth store down"));
   EXPECT_EQ(own.size(), 1u);
+}
+
+TEST(RequestGuardsTest, RoleAuthorizerUsesThePrincipalsGrants) {
+  Authorizer authorize = pipeline_role_authorizer();
+  auto r = make_request(sql_query("select 1"));
+  Pipeline p(PipelineSettings{});
+  auto decide = [&](const protocol::QuorvynRequest& req) {
+    auto d = authorize(pipeline_context_of(p, req, 0, true), req.op);
+    EXPECT_TRUE(d.has_value());
+    return *d;
+  };
+  EXPECT_FALSE(decide(r).allowed);  // anonymous callers hold no roles
+  EXPECT_EQ(decide(r).reason, "permission denied");
+  r.principal = model::Principal{"root", {"admin"}, {}};
+  EXPECT_TRUE(decide(r).allowed);
+  r.principal = model::Principal{"ann", {}, {{"main", {"readonly"}}}};
+  EXPECT_TRUE(decide(r).allowed);
+  r.database = "other";
+  EXPECT_FALSE(decide(r).allowed);
 }
 
 }  // namespace
