@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/config/config_changes.h"
 #include "protocol/roles.h"
 
 namespace quorvyn::core {
@@ -29,6 +30,30 @@ TEST(ConfigChecks, ChatModelRule) {
     cfg.url = c.url;
     cfg.model = c.model;
     EXPECT_EQ(config_chat_model_rule(cfg), c.want) << c.url;
+  }
+}
+
+TEST(ConfigChecks, ChangedSettingsPaths) {
+  using nlohmann::json;
+  struct Case {
+    json a, b;
+    std::vector<std::string> want;
+  };
+  const Case cases[] = {
+      {json::parse(R"({"server":{"port":8427,"host":"a"}})"),
+       json::parse(R"({"server":{"port":9000,"host":"a"}})"),
+       {"server.port"}},
+      {json::parse(R"({"x":1})"), json::parse(R"({"x":1,"n":null})"), {}},
+      {json::parse(R"({"x":1})"), json::parse(R"({"x":1,"n":0})"), {"n"}},
+      {json::parse(R"({"b":1,"a":1})"), json::parse(R"({"b":2,"a":2})"), {"a", "b"}},
+      {json::parse(R"({"l":[1,2]})"), json::parse(R"({"l":[1,3]})"), {"l"}},
+      {json::parse(R"({"o":{"k":1}})"), json::parse(R"({"o":5})"), {"o"}},
+      {json(1), json(2), {""}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> out;
+    config_json_changed_paths("", c.a, c.b, out);
+    EXPECT_EQ(out, c.want) << c.a.dump() << " -> " << c.b.dump();
   }
 }
 
