@@ -46,6 +46,14 @@ std::size_t InflightRegistry::size() const {
   return entries_.size();
 }
 
+RequestExecution::RequestExecution(std::shared_ptr<ExecContext> context, InflightRegistry* registry,
+                                   std::optional<std::string> session_key, std::string request_id)
+    : context_(std::move(context)), scope_(context_) {
+  if (registry != nullptr && session_key) {
+    registration_ = registry->add(std::move(*session_key), std::move(request_id), context_);
+  }
+}
+
 std::shared_ptr<InflightRegistry> pipeline_new_inflight_registry() { return std::make_shared<InflightRegistry>(); }
 
 std::size_t pipeline_cancel_inflight(InflightRegistry& registry, std::string_view session_key,

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -57,6 +58,24 @@ class InflightRegistry::Registration {
 
   InflightRegistry* registry_ = nullptr;
   Map::iterator it_{};
+};
+
+// What the request executor holds while one request runs: the request's
+// context installed on the thread and, for a session with a key, its entry in
+// the registry. Both are undone when it goes away, on every path.
+class RequestExecution {
+ public:
+  RequestExecution(std::shared_ptr<ExecContext> context, InflightRegistry* registry,
+                   std::optional<std::string> session_key, std::string request_id);
+  RequestExecution(const RequestExecution&) = delete;
+  RequestExecution& operator=(const RequestExecution&) = delete;
+
+  const std::shared_ptr<ExecContext>& context() const noexcept { return context_; }
+
+ private:
+  std::shared_ptr<ExecContext> context_;
+  ExecContextScope scope_;
+  InflightRegistry::Registration registration_;
 };
 
 std::shared_ptr<InflightRegistry> pipeline_new_inflight_registry();

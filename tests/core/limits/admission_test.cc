@@ -43,6 +43,7 @@ TEST(AdmissionMemory, RefusesAboveLimitAndResumesOnlyAtTheResumeMark) {
   };
   // Exactly at the limit admits; above refuses; between the marks keeps refusing.
   const Step steps[] = {{100, false}, {101, true}, {95, true}, {91, true}, {90, false}, {95, false}};
+  testing::internal::CaptureStderr();
   for (const auto& s : steps) {
     m.now += 250ms;
     m.rss = s.rss_mb * kMb;
@@ -55,6 +56,12 @@ TEST(AdmissionMemory, RefusesAboveLimitAndResumesOnlyAtTheResumeMark) {
     }
   }
   EXPECT_EQ(c->refusals(), 3u);
+  // One warning when the gate closes and one when it opens again.
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[WARN] resources: process resident memory 101 MB exceeds [resources] max_memory_mb = 100; refusing new "
+            "requests until it falls below 90 MB\n"
+            "[WARN] resources: process resident memory 90 MB is back under the resume mark (90 MB of [resources] "
+            "max_memory_mb = 100); admitting requests again\n");
 }
 
 TEST(AdmissionMemory, SamplesAtMostOncePer250MsAndKeepsStateWhenUnreadable) {

@@ -151,6 +151,25 @@ TEST(ExecBudget, StatementTimeLimitChoice) {
   }
 }
 
+TEST(ExecBudget, RequestExecutionInstallsRegistersAndUndoesBoth) {
+  auto registry = pipeline_new_inflight_registry();
+  ResourcesConfig r;
+  {
+    RequestExecution run(pipeline_new_exec_context(r, 60000), registry.get(), "sess", "req-1");
+    EXPECT_EQ(pipeline_current_exec_context(), run.context());
+    EXPECT_EQ(registry->size(), 1u);
+    EXPECT_EQ(pipeline_cancel_inflight(*registry, "sess", "req-1"), 1u);
+    auto s = core_exec_check_budget();
+    ASSERT_FALSE(s);
+    EXPECT_EQ(s.error().kind(), EngineError::Kind::Cancelled);
+  }
+  EXPECT_EQ(registry->size(), 0u);
+  EXPECT_EQ(pipeline_current_exec_context(), nullptr);
+  // A session without a key is not registered, so it cannot be cancelled.
+  RequestExecution keyless(pipeline_new_exec_context(r, std::nullopt), registry.get(), std::nullopt, "req-2");
+  EXPECT_EQ(registry->size(), 0u);
+}
+
 TEST(ExecBudget, ContextSlotIsPerThreadAndRestoredByTheScope) {
   auto c = std::make_shared<ExecContext>();
   {
