@@ -402,3 +402,68 @@ TEST(PipelineDispatchTest, FailedReplicationAppendsAreCountedNotReturned) {
 
 }  // namespace
 }  // namespace quorvyn::core
+
+namespace quorvyn::core {
+namespace {
+
+// Many threads share one pipeline and one cache store; a read that starts
+// after a thread's own write finished must never be answered with a result
+// older than that write, whether it comes from the module or the cache.
+TEST(PipelineDispatchConcurrencyTest, CachedReadsNeverPrecedeACompletedWrite) {
+  Pipeline p(quiet_settings());
+  auto store = std::make_shared<MemoryQueryCacheStore>();
+  p.query_cache = store;
+  std::atomic<int> version{0};
+  std::atomic<int> entries{0};
+  p.telemetry_observer = [&](const TelemetryEntry&) { entries.fetch_add(1); };
+  auto journal = std::make_shared<ModuleJournal>();
+  auto module = std::make_unique<FakeModule>(ModuleKind::Sql, journal);
+  module->answer = [&](const protocol::QuorvynRequest& r) -> Result<protocol::QuorvynResponse> {
+    bool write = std::holds_alternative<model::SqlExec>(std::get<model::SqlOp>(r.op));
+    int seen = write ? version.fetch_add(1) + 1 : version.load();
+    return protocol::response_success(r.request_id, protocol::ResponseRows{{"v"}, {{std::to_string(seen)}}});
+  };
+  ASSERT_TRUE(pipeline_register_module(p.registry, std::move(module)));
+
+  constexpr int kThreads = 4;
+  constexpr int kRounds = 60;
+  std::atomic<int> stale{0};
+  std::atomic<int> failures{0};
+  auto value_of = [](const protocol::QuorvynResponse& r) {
+    return std::stoi(std::get<protocol::ResponseRows>(r.data).rows.at(0).at(0));
+  };
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kRounds; ++i) {
+        std::string id = std::to_string(t) + "-" + std::to_string(i);
+        int written = 0;
+        if (i % 3 == 0) {
+          auto w = pipeline_dispatch(p, make_request(sql_exec("update t set a = 1"), "w" + id));
+          if (!w) {
+            failures.fetch_add(1);
+            continue;
+          }
+          written = value_of(*w);
+        }
+        for (int k = 0; k < 2; ++k) {
+          auto q = make_request(sql_query("select a from t"), "q" + id);
+          q.options.cache = read_through();
+          auto read = pipeline_dispatch(p, std::move(q));
+          if (!read) {
+            failures.fetch_add(1);
+          } else if (value_of(*read) < written) {
+            stale.fetch_add(1);
+          }
+        }
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_EQ(stale.load(), 0);
+  EXPECT_EQ(entries.load(), kThreads * (kRounds / 3 + 2 * kRounds));
+}
+
+}  // namespace
+}  // namespace quorvyn::core

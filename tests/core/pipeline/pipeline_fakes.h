@@ -16,8 +16,12 @@
 namespace quorvyn::core::pipeline_test {
 
 struct ModuleJournal {
-  std::vector<std::string> events;  // "start sql", "stop document", "execute sql r1"
-  void add(std::string e) { events.push_back(std::move(e)); }
+  std::mutex mu;
+  std::vector<std::string> events;  // "start sql", "stop document", "execute sql r1 main"
+  void add(std::string e) {
+    std::lock_guard lock(mu);
+    events.push_back(std::move(e));
+  }
 };
 
 class FakeModule : public Module {
