@@ -118,45 +118,56 @@ std::vector<Dep> sql_read_dependencies(std::string_view sql) {
   return any;
 }
 
-// The table a statement writes, starting at the name's index: a qualified
-// name (schema.table) is the table after the last dot.
-std::string written_table_at(const std::vector<SqlToken>& tokens, std::size_t i) {
-  while (i + 2 < tokens.size() && tokens[i + 1].kind == SqlToken::Kind::Symbol && tokens[i + 1].text == "." &&
-         tokens[i + 2].kind == SqlToken::Kind::Word) {
-    i += 2;
-  }
-  return query_cache_ascii_lower(tokens[i].text);
+bool is_symbol(const std::vector<SqlToken>& tokens, std::size_t i, std::string_view sym) {
+  return i < tokens.size() && tokens[i].kind == SqlToken::Kind::Symbol && tokens[i].text == sym;
+}
+
+// Past a qualified name (schema.table): the index of its last word.
+std::size_t last_name_part(const std::vector<SqlToken>& tokens, std::size_t i) {
+  while (is_symbol(tokens, i + 1, ".") && i + 2 < tokens.size() && tokens[i + 2].kind == SqlToken::Kind::Word) i += 2;
+  return i;
 }
 
 // A write that names one table but may reach more of them by its own text: a
-// cascade, or several tables in one DROP or TRUNCATE.
-bool text_reaches_other_tables(const std::vector<SqlToken>& tokens, std::size_t name_at, std::string_view first) {
+// cascade, or a second table listed after the first.
+bool text_reaches_other_tables(const std::vector<SqlToken>& tokens, std::size_t name_end, std::string_view first) {
   for (const auto& t : tokens) {
     if (query_cache_word_is(t, "cascade")) return true;
   }
   if (first == "drop" || first == "truncate") {
-    for (std::size_t i = name_at + 1; i < tokens.size(); ++i) {
-      if (tokens[i].kind == SqlToken::Kind::Symbol && tokens[i].text == ",") return true;
+    for (std::size_t i = name_end + 1; i < tokens.size(); ++i) {
+      if (is_symbol(tokens, i, ",")) return true;
     }
   }
-  return false;
+  return (first == "update" || first == "delete") && is_symbol(tokens, name_end + 1, ",");
 }
 
 std::optional<std::size_t> written_name_index(const std::vector<SqlToken>& tokens, std::string_view first,
                                               std::string_view second, bool second_is_word) {
-  if (first == "drop" && second == "table") return query_cache_name_index_after_keyword(tokens, "table");
-  if (first == "truncate") {
-    if (second == "table") return query_cache_name_index_after_keyword(tokens, "table");
-    return second_is_word ? std::optional<std::size_t>(1) : std::nullopt;
+  const auto word_at = [&](std::size_t i) -> std::optional<std::size_t> {
+    if (i >= tokens.size() || tokens[i].kind != SqlToken::Kind::Word) return std::nullopt;
+    return i;
+  };
+  std::optional<std::size_t> at;
+  if (first == "drop" && second == "table") {
+    at = query_cache_name_index_after_keyword(tokens, "table");
+  } else if (first == "truncate") {
+    at = second == "table" ? query_cache_name_index_after_keyword(tokens, "table") : word_at(1);
+  } else if (first == "insert") {
+    at = query_cache_name_index_after_keyword(tokens, "into");
+  } else if (first == "update") {
+    at = second_is_word ? word_at(1) : std::nullopt;
+  } else if (first == "delete") {
+    // Tables named before FROM (DELETE t2 FROM t1 JOIN t2) are the ones written.
+    at = second == "from" ? query_cache_name_index_after_keyword(tokens, "from") : std::nullopt;
+  } else if (first == "create" && second == "table") {
+    at = query_cache_name_index_after_keyword(tokens, "table");
+  } else if (first == "create" && (second == "index" || second == "unique")) {
+    at = query_cache_name_index_after_keyword(tokens, "on");
   }
-  if (first == "insert") return query_cache_name_index_after_keyword(tokens, "into");
-  if (first == "update") return second_is_word ? std::optional<std::size_t>(1) : std::nullopt;
-  if (first == "delete") return query_cache_name_index_after_keyword(tokens, "from");
-  if (first == "create") {
-    if (second == "table") return query_cache_name_index_after_keyword(tokens, "table");
-    if (second == "index" || second == "unique") return query_cache_name_index_after_keyword(tokens, "on");
-  }
-  return std::nullopt;
+  // ONLY before the name restricts inheritance, it is not the table.
+  if (at && query_cache_word_is(tokens[*at], "only") && word_at(*at + 1)) at = *at + 1;
+  return at;
 }
 
 std::vector<Dep> sql_write_dependencies(std::string_view sql, std::string_view database, const SqlWriteReach* reach) {
@@ -172,8 +183,9 @@ std::vector<Dep> sql_write_dependencies(std::string_view sql, std::string_view d
   const std::string second = second_is_word ? query_cache_ascii_lower(tokens[1].text) : std::string();
   auto name_at = written_name_index(tokens, first, second, second_is_word);
   if (!name_at) return {};
-  std::string table = written_table_at(tokens, *name_at);
-  if (text_reaches_other_tables(tokens, *name_at, first)) return {Dep::sql_any_table()};
+  const std::size_t name_end = last_name_part(tokens, *name_at);
+  std::string table = query_cache_ascii_lower(tokens[name_end].text);
+  if (text_reaches_other_tables(tokens, name_end, first)) return {Dep::sql_any_table()};
   // Views, triggers and foreign-key actions are known only to the SQL layer;
   // without its word every named write may reach other tables.
   if (reach == nullptr || reach->reaches_other_tables(database, table)) return {Dep::sql_any_table()};

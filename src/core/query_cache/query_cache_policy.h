@@ -39,10 +39,10 @@ struct CacheDependency {
   bool operator==(const CacheDependency&) const = default;
 };
 
-// Whether the SQL layer says a write to `table` of `database` can change other
-// tables too: the name is a view, or the table has triggers or foreign-key
-// actions. Without an answer every named SQL write drops the database's SQL
-// entries, since nothing can rule those out.
+// Whether the SQL layer says a write to `table` of `database` can change what
+// reads of other names see: the name is a view, a view reads the table, or
+// the table has triggers or foreign-key actions. Without an answer every named
+// SQL write drops the database's SQL entries, since nothing rules those out.
 struct SqlWriteReach {
   virtual ~SqlWriteReach() = default;
   virtual bool reaches_other_tables(std::string_view database, std::string_view table) const = 0;

@@ -132,6 +132,13 @@ TEST(QueryCacheDependencies, WritesOfSqlStatementsWithTheCatalogsWord) {
       // The text itself reaches further.
       {"drop table a, b", any},
       {"truncate t cascade", any},
+      {"update a, b set a.x = b.x", any},
+      {"delete from a, b", any},
+      // ONLY is not the table; tables before FROM are the ones deleted from.
+      {"update only t set a = 1", Deps{Dep::sql_table("t")}},
+      {"delete from only s.t", Deps{Dep::sql_table("t")}},
+      {"truncate table only t", Deps{Dep::sql_table("t")}},
+      {"delete t2 from t1 join t2 on t1.id = t2.id", all},
       // Unknown target: every entry of the database goes.
       {"ALTER TABLE t ADD c INT", all},
       {"DROP TABLE IF t", all},
