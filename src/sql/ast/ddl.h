@@ -171,21 +171,27 @@ struct CreateView {
   bool operator==(const CreateView&) const = default;
 };
 
+// CREATE TABLE ... AS query [WITH [NO] DATA].
+struct CreateTableAsQuery {
+  Select select;
+  bool with_data = true;
+  bool operator==(const CreateTableAsQuery&) const = default;
+};
+
+// CREATE TABLE ... LIKE source.
+struct CreateTableAsLike {
+  std::string source;  // as written, optionally qualified
+  bool operator==(const CreateTableAsLike&) const = default;
+};
+
+using CreateTableAsSource = std::variant<CreateTableAsQuery, CreateTableAsLike>;
+
 struct CreateTableAs {
-  // CREATE TABLE ... AS query [WITH [NO] DATA].
-  struct Query {
-    Select select;
-    bool with_data = true;
-    bool operator==(const Query&) const = default;
-  };
-  // CREATE TABLE ... LIKE source.
-  struct Like {
-    std::string source;
-    bool operator==(const Like&) const = default;
-  };
+  using Query = CreateTableAsQuery;
+  using Like = CreateTableAsLike;
   std::string table;
   bool if_not_exists = false;
-  std::variant<Query, Like> source;
+  CreateTableAsSource source;
   bool operator==(const CreateTableAs&) const = default;
 };
 
