@@ -42,15 +42,18 @@ RequestContext pipeline_request_context(const Pipeline& pipeline, const protocol
   return pipeline_context_of(pipeline, request, pipeline_now_ms(), true);
 }
 
-Result<QueryCachePlan> pipeline_cache_decision(const Pipeline& pipeline, const RequestContext& context,
-                                               const protocol::QuorvynRequest& request) {
+Result<CacheDecision> pipeline_cache_decision(const Pipeline& pipeline, const RequestContext& context,
+                                              const protocol::QuorvynRequest& request) {
   QueryCacheKeyInput input;
   input.database = context.database;
   input.principal = request.principal ? &*request.principal : nullptr;
   input.format = context.output;
   input.policy = request.options.cache;
   input.region_id = context.region_name;
-  return query_cache_plan(input, request.op, dispatch_detail::cache_settings(pipeline));
+  auto plan = query_cache_plan(input, request.op, dispatch_detail::cache_settings(pipeline));
+  if (!plan) return fail(std::move(plan).error());
+  return CacheDecision{std::move(*plan),
+                       fmt::format("{}:{}", context.database, module_kind_name(module_kind_of(request.op)))};
 }
 
 void pipeline_fill_diagnostics(protocol::ResponseDiagnostics& diagnostics, const RequestContext& context,
@@ -144,15 +147,15 @@ Result<protocol::QuorvynResponse> pipeline_dispatch(Pipeline& pipeline, protocol
   }
 
   // 11. Cache decision.
-  auto plan = pipeline_cache_decision(pipeline, context, request);
-  if (!plan) return fail(std::move(plan).error());
+  auto decision = pipeline_cache_decision(pipeline, context, request);
+  if (!decision) return fail(std::move(decision).error());
 
   // 12. Route target.
   auto route = pipeline_route_target(pipeline, request);
   if (!route) return fail(std::move(route).error());
 
   // 13. Query cache before execution; the run ends its write mark on every path.
-  QueryCacheRun cache(pipeline.query_cache, std::move(*plan), context.database);
+  QueryCacheRun cache(pipeline.query_cache, std::move(decision->plan), context.database);
   if (auto hit = cache.lookup(context.request_id, pipeline_now_ms(),
                               pipeline_elapsed_ms(context.started_at_ms, pipeline_now_ms()))) {
     pipeline_record_telemetry(pipeline, context, Route{RouteLocalCache{}}, kCacheHitLabel, *hit,

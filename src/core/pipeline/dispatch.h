@@ -20,9 +20,14 @@ Result<protocol::QuorvynResponse> pipeline_dispatch(Pipeline& pipeline, protocol
 // The request context with roles and grants, started now.
 RequestContext pipeline_request_context(const Pipeline& pipeline, const protocol::QuorvynRequest& request);
 
-// Status, key and dependencies of the request's cache handling.
-Result<QueryCachePlan> pipeline_cache_decision(const Pipeline& pipeline, const RequestContext& context,
-                                               const protocol::QuorvynRequest& request);
+// The request's cache handling: status, key and dependencies, with the scope
+// text "{database}:{module name}" it is accounted under.
+struct CacheDecision {
+  QueryCachePlan plan;
+  std::string scope;
+};
+Result<CacheDecision> pipeline_cache_decision(const Pipeline& pipeline, const RequestContext& context,
+                                              const protocol::QuorvynRequest& request);
 
 // Overwrites module, region_id, route, cache and elapsed_ms; keeps the rest.
 void pipeline_fill_diagnostics(protocol::ResponseDiagnostics& diagnostics, const RequestContext& context,

@@ -173,6 +173,22 @@ TEST(PipelineDispatchTest, StagesRunInOrderForACachedReadAndAHitSkipsTheModule) 
   EXPECT_EQ(f.journal[5], "execute main");
 }
 
+TEST(PipelineDispatchTest, CacheDecisionRefusesCachedWritesAndNamesItsScope) {
+  DispatchFixture f;
+  auto read = make_request(sql_query("select 1"), "q1", "shop");
+  read.options.cache = read_through();
+  auto decided = pipeline_cache_decision(f.p, pipeline_request_context(f.p, read), read);
+  ASSERT_TRUE(decided);
+  EXPECT_EQ(decided->scope, "shop:sql");
+  EXPECT_EQ(decided->plan.status, CacheStatus::Miss);
+
+  auto write = make_request(sql_exec("delete from t"), "w1", "shop");
+  write.options.cache = read_through();
+  auto refused = pipeline_cache_decision(f.p, pipeline_request_context(f.p, write), write);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), EngineError::validation(RequestValidationError::write_not_cacheable()));
+}
+
 TEST(PipelineDispatchTest, AutomaticSqlCacheAppliesToQueriesOnly) {
   DispatchFixture f;
   f.install_components();
