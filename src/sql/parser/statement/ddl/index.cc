@@ -1,9 +1,61 @@
 #include "sql/parser/statement/ddl/index.h"
 
-namespace quorvyn::sql {
+#include <fmt/format.h>
 
-core::Result<CreateIndex> sql_parse_create_index(SqlParser&, bool, bool) {
-  return core::fail(SqlParser::syntax_error("CREATE INDEX is not parsed yet"));
+#include "sql/parser/expr.h"
+
+namespace quorvyn::sql {
+namespace ddl_index_detail {
+
+core::EngineError syntax(std::string_view msg) { return SqlParser::syntax_error(msg); }
+
+// The item list "(" item { "," item } ")": plain columns, or one expression
+// (parenthesised, or a function call); a later expression replaces an earlier.
+core::Status read_items(SqlParser& p, CreateIndex& out) {
+  if (auto st = p.expect_symbol('('); !st) return st;
+  while (true) {
+    if (p.peek_symbol('(')) {
+      p.advance();
+      auto e = parse_concat(p);
+      if (!e) return core::fail(e.error());
+      if (auto st = p.expect_symbol(')'); !st) return st;
+      out.expr = std::move(*e);
+    } else if (p.peek() != nullptr && p.peek()->kind == SqlToken::Kind::Word && p.peek(1) != nullptr &&
+               p.peek(1)->is_sym('(')) {
+      auto e = parse_concat(p);
+      if (!e) return core::fail(e.error());
+      out.expr = std::move(*e);
+    } else {
+      auto c = p.expect_identifier();
+      if (!c) return core::fail(c.error());
+      out.columns.push_back(std::move(*c));
+    }
+    if (!p.peek_symbol(',')) break;
+    p.advance();
+  }
+  if (auto st = p.expect_symbol(')'); !st) return st;
+  if (out.expr && !out.columns.empty()) {
+    return core::fail(syntax("an index is on columns or on one expression in this release, not both"));
+  }
+  return {};
+}
+
+}  // namespace ddl_index_detail
+
+core::Result<CreateIndex> sql_parse_create_index(SqlParser& p, bool unique, bool if_not_exists) {
+  using namespace ddl_index_detail;  // NOLINT: helpers of this file
+  CreateIndex out;
+  out.unique = unique;
+  out.if_not_exists = if_not_exists;
+  auto name = p.expect_identifier();
+  if (!name) return core::fail(name.error());
+  out.index_name = std::move(*name);
+  if (auto st = p.expect_keyword("on"); !st) return core::fail(st.error());
+  auto table = p.parse_dotted_name_lenient();
+  if (!table) return core::fail(table.error());
+  out.table = std::move(*table);
+  if (auto st = read_items(p, out); !st) return core::fail(st.error());
+  return out;
 }
 
 }  // namespace quorvyn::sql

@@ -1,0 +1,54 @@
+#include <gtest/gtest.h>
+
+#include "ddl_test_util.h"
+
+namespace quorvyn::sql {
+namespace {
+
+using ddl_testing::create_index;
+using ddl_testing::error_of;
+
+RowExpr lower_of(const char* column) { return RowExpr::call(ScalarFunc::Lower, {RowExpr::column(column)}); }
+
+TEST(CreateIndexParser, ColumnAndExpressionItems) {
+  struct Case {
+    const char* sql;
+    CreateIndex index;
+  };
+  const Case cases[] = {
+      {"CREATE INDEX i ON t (a, b)", {"i", "t", {"a", "b"}, false, false, {}, {}, std::nullopt}},
+      {"CREATE UNIQUE INDEX IF NOT EXISTS ix ON s.t (a)", {"ix", "s.t", {"a"}, true, true, {}, {}, std::nullopt}},
+      {"CREATE INDEX i ON t (lower(name))", {"i", "t", {}, false, false, {}, {}, lower_of("name")}},
+      {"CREATE INDEX i ON t ((a || b))",
+       {"i", "t", {}, false, false, {}, {}, RowExpr::concat(RowExpr::column("a"), RowExpr::column("b"))}},
+      // A later expression replaces an earlier one.
+      {"CREATE INDEX i ON t (lower(a), (lower(b)))", {"i", "t", {}, false, false, {}, {}, lower_of("b")}},
+  };
+  for (const auto& c : cases) {
+    auto r = create_index(c.sql);
+    ASSERT_TRUE(r) << c.sql << ": " << r.error().message();
+    EXPECT_EQ(*r, c.index) << c.sql;
+  }
+}
+
+TEST(CreateIndexParser, ItemRefusals) {
+  const std::string both = "syntax error: an index is on columns or on one expression in this release, not both";
+  struct Case {
+    const char* sql;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"CREATE INDEX i ON t (a, lower(b))", both},
+      {"CREATE INDEX i ON t ((a + 1), b)", both},
+      {"CREATE INDEX i ON t ()", "syntax error: expected identifier, got Some(Sym(')'))"},
+      {"CREATE INDEX i ON t (a DESC)", "syntax error: expected `)`, got Some(Word(\"DESC\"))"},
+      {"CREATE INDEX i ON t USING btree (a)", "syntax error: expected `(`, got Some(Word(\"USING\"))"},
+      {"CREATE INDEX i t (a)", "syntax error: expected `on`, got Some(Word(\"t\"))"},
+      {"CREATE INDEX ON t (a)", "syntax error: expected `on`, got Some(Word(\"t\"))"},
+      {"CREATE INDEX i ON t ((a)", "syntax error: expected `)`, got None"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(error_of(create_index(c.sql)), c.message) << c.sql;
+}
+
+}  // namespace
+}  // namespace quorvyn::sql
