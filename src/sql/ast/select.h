@@ -161,10 +161,6 @@ struct SetQuery {
 // A whole-statement query: one block, or a set query.
 using SelectOrSetQuery = std::variant<Select, SetQuery>;
 
-inline bool SubqueryPredicate::operator==(const SubqueryPredicate& o) const {
-  return kind == o.kind && column == o.column && op == o.op && *query == *o.query;
-}
-
 // A deep copy: every list, text, value, expression and nested subquery is
 // duplicated, so the copy shares nothing with `s`.
 Select sql_select_clone(const Select& s);

@@ -1,0 +1,19 @@
+// UPDATE ... SET ... [WHERE] and DELETE FROM ... [USING ...] [WHERE], both
+// with RETURNING.
+#pragma once
+
+#include <vector>
+
+#include "core/error.h"
+#include "sql/ast/dml.h"
+#include "sql/parser/parser.h"
+
+namespace quorvyn::sql {
+
+core::Result<Update> sql_parse_update(SqlParser& p);
+core::Result<Delete> sql_parse_delete(SqlParser& p);
+
+// A SET list: `column = expr` pairs separated by `,` (at least one).
+core::Result<std::vector<Assignment>> sql_parse_set_assignments(SqlParser& p);
+
+}  // namespace quorvyn::sql
