@@ -66,6 +66,11 @@ class SqlParser {
   // End-of-parse check of the statement and script entries.
   core::Status check_placeholders(std::size_t positional_count) const;
   std::size_t positional_count() const { return positional_.size(); }
+  // How many `?` have taken a value so far. A reader that tries one reading and
+  // falls back to another restores it with the cursor, so the re-read `?`
+  // take the same values again.
+  std::size_t questions_read() const { return questions_read_; }
+  void rewind_questions(std::size_t n) { questions_read_ = n; }
   // A stand-alone expression takes no parameters at all.
   void refuse_placeholders() { refuse_placeholders_ = true; }
 
