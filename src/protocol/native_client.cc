@@ -96,15 +96,32 @@ ClientResult<HostPort> proto_client_parse_address(std::string_view address) {
   return HostPort{std::string(address.substr(0, colon)), static_cast<std::uint16_t>(value)};
 }
 
-NativeClient::NativeClient(std::string host, std::uint16_t port, platform::NetSocket socket)
-    : host_(std::move(host)), port_(port), tag_(client_connection_tag()), socket_(std::move(socket)) {}
+NativeClient::NativeClient(std::string host, std::uint16_t port, ClientStream stream)
+    : host_(std::move(host)), port_(port), tag_(client_connection_tag()), stream_(std::move(stream)) {}
 
 ClientResult<NativeClient> NativeClient::connect_plain(std::string_view address, const ClientTimeouts& timeouts) {
   auto hp = proto_client_parse_address(address);
   if (!hp) return std::unexpected(hp.error());
   auto sock = platform::NetSocket::connect(hp->host, hp->port, timeouts);
   if (!sock) return client_io(sock.error().message());
-  return NativeClient(hp->host, hp->port, std::move(*sock));
+  return NativeClient(hp->host, hp->port, ClientStream(std::move(*sock)));
+}
+
+ClientResult<ClientStream> proto_client_tls_config(platform::NetSocket socket, const ClientTlsOptions& tls) {
+  auto stream = platform::TlsStream::client(std::move(socket), tls);
+  if (!stream) return client_protocol(stream.error().message());
+  return ClientStream(std::move(*stream));
+}
+
+ClientResult<NativeClient> NativeClient::connect_tls(std::string_view address, const ClientTlsOptions& tls,
+                                                     const ClientTimeouts& timeouts) {
+  auto hp = proto_client_parse_address(address);
+  if (!hp) return std::unexpected(hp.error());
+  auto sock = platform::NetSocket::connect(hp->host, hp->port, timeouts);
+  if (!sock) return client_io(sock.error().message());
+  auto stream = proto_client_tls_config(std::move(*sock), tls);
+  if (!stream) return std::unexpected(stream.error());
+  return NativeClient(hp->host, hp->port, std::move(*stream));
 }
 
 ClientResult<void> NativeClient::write_frame(NativeFrameTag tag, std::string_view body) {
@@ -126,7 +143,7 @@ ClientResult<void> NativeClient::write_frame(NativeFrameTag tag, std::string_vie
   frame += static_cast<char>(tag);
   for (int shift = 24; shift >= 0; shift -= 8) frame += static_cast<char>((n >> shift) & 0xFF);
   frame += body;
-  if (auto s = socket_.write_all(frame); !s) return client_io(s.error().message());
+  if (auto s = stream_.write_all(frame); !s) return client_io(s.error().message());
   return {};
 }
 
@@ -142,7 +159,7 @@ ClientResult<void> NativeClient::read_exact(char* out, std::size_t n, std::size_
     }
     buffer_.resize(8192);
     buffer_pos_ = 0;
-    auto r = socket_.read_some(buffer_.data(), buffer_.size());
+    auto r = stream_.read_some(buffer_.data(), buffer_.size());
     if (!r) {
       buffer_.clear();
       return client_io(r.error().message());
@@ -185,7 +202,7 @@ ClientResult<Frame> NativeClient::read_frame() {
 }
 
 ClientResult<void> NativeClient::handshake(std::string_view client_name, std::uint64_t required) {
-  if (!socket_.valid()) return client_fail(ClientError::Kind::NotConnected, "");
+  if (!stream_.valid()) return client_fail(ClientError::Kind::NotConnected, "");
   HandshakeRequest hello{std::string(kProtocolName), kProtocolVersion, std::string(client_name), kCapAll};
   if (auto s = write_frame(NativeFrameTag::Hello, handshake_request_write_json(hello)); !s) return s;
   auto f = read_frame();
@@ -209,7 +226,7 @@ ClientResult<void> NativeClient::handshake(std::string_view client_name, std::ui
 }
 
 ClientResult<void> NativeClient::authenticate(std::string_view username, std::string_view secret) {
-  if (!socket_.valid()) return client_fail(ClientError::Kind::NotConnected, "");
+  if (!stream_.valid()) return client_fail(ClientError::Kind::NotConnected, "");
   if (auto s = write_frame(NativeFrameTag::Auth, auth_request_write_json({std::string(username), std::string(secret)}));
       !s) {
     return s;
@@ -228,7 +245,7 @@ ClientResult<void> NativeClient::authenticate(std::string_view username, std::st
 }
 
 ClientResult<QuorvynResponse> NativeClient::request(const QuorvynRequest& request) {
-  if (!socket_.valid()) return client_fail(ClientError::Kind::NotConnected, "");
+  if (!stream_.valid()) return client_fail(ClientError::Kind::NotConnected, "");
   auto body = proto_request_write_json(request);
   if (!body) return client_protocol(body.error().message());
   if (auto s = write_frame(NativeFrameTag::Request, *body); !s) return std::unexpected(s.error());
@@ -244,7 +261,7 @@ ClientResult<QuorvynResponse> NativeClient::request(const QuorvynRequest& reques
 }
 
 ClientResult<void> NativeClient::ping() {
-  if (!socket_.valid()) return client_fail(ClientError::Kind::NotConnected, "");
+  if (!stream_.valid()) return client_fail(ClientError::Kind::NotConnected, "");
   if (auto s = write_frame(NativeFrameTag::Ping, ""); !s) return s;
   auto f = read_frame();
   if (!f) return std::unexpected(f.error());
@@ -255,10 +272,10 @@ ClientResult<void> NativeClient::ping() {
 }
 
 ClientResult<void> NativeClient::close() {
-  if (socket_.valid()) {
+  if (stream_.valid()) {
     if (auto s = write_frame(NativeFrameTag::Close, ""); !s) return s;
     (void)read_frame();  // the server's BYE, or whatever arrives
-    socket_.close();
+    stream_.close();
   }
   session_id_.reset();
   buffer_.clear();
