@@ -113,4 +113,18 @@ Result<GeoPair> op_geo_pair_from_value(const nlohmann::json& value) {
 }
 Result<GeoPair> op_geo_pair_deserialize(JsonText& t) { return JsonDefaultReader<GeoPair>{}.read(t); }
 
+nlohmann::json op_sort_keys_to_value(const std::vector<SortKey>& keys) {
+  nlohmann::json out = nlohmann::json::array();
+  for (const SortKey& k : keys) {
+    nlohmann::json key = nlohmann::json::object();
+    key["field"] = k.field;
+    key["descending"] = k.descending;
+    if (k.collation.case_insensitive || k.collation.numeric) {
+      key["collation"] = {{"case_insensitive", k.collation.case_insensitive}, {"numeric", k.collation.numeric}};
+    }
+    out.push_back(std::move(key));
+  }
+  return out;
+}
+
 }  // namespace quorvyn::model

@@ -83,6 +83,9 @@ Result<Collation> op_collation_from_value(const nlohmann::json& value);
 
 Result<std::vector<SortKey>> op_sort_key_from_value(const nlohmann::json& value);
 Result<std::vector<SortKey>> op_sort_key_deserialize(JsonText& t);
+// The JSON value form of a sort order: one object per key, {field, descending}
+// plus `collation` with both flags only when either flag is set.
+nlohmann::json op_sort_keys_to_value(const std::vector<SortKey>& keys);
 // null is no projection.
 Result<std::optional<DocumentProjection>> op_document_projection_deserialize(JsonText& t);
 Result<std::vector<GroupAccumulator>> op_group_accumulator_from_value(const nlohmann::json& value);

@@ -33,4 +33,12 @@ Result<std::vector<GraphEdgeInput>> op_graph_edge_input_deserialize_a(JsonText& 
   return JsonDefaultReader<std::vector<GraphEdgeInput>>{}.read(t);
 }
 
+Result<std::vector<GraphNodeInput>> op_graph_node_inputs_from_value(const nlohmann::json& value) {
+  return JsonDefaultReader<std::vector<GraphNodeInput>>{}.read(JsonNode(value));
+}
+
+Result<std::vector<GraphEdgeInput>> op_graph_edge_inputs_from_value(const nlohmann::json& value) {
+  return JsonDefaultReader<std::vector<GraphEdgeInput>>{}.read(JsonNode(value));
+}
+
 }  // namespace quorvyn::model

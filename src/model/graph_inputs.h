@@ -44,4 +44,11 @@ std::size_t op_graph_edge_input_field_id(std::string_view key) noexcept;
 Result<std::vector<GraphNodeInput>> op_graph_node_input_deserialize(JsonText& t);
 Result<std::vector<GraphEdgeInput>> op_graph_edge_input_deserialize_a(JsonText& t);
 
+// The same lists rebuilt from an already parsed value (a recorded add-many
+// event): an array of elements, the first faulty element failing the whole
+// list with a bare message; a surplus array element is "invalid length {n},
+// expected fewer elements in array".
+Result<std::vector<GraphNodeInput>> op_graph_node_inputs_from_value(const nlohmann::json& value);
+Result<std::vector<GraphEdgeInput>> op_graph_edge_inputs_from_value(const nlohmann::json& value);
+
 }  // namespace quorvyn::model

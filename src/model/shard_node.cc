@@ -13,4 +13,10 @@ Result<std::vector<ShardNode>> op_shard_node_deserialize(JsonText& t) {
   return JsonDefaultReader<std::vector<ShardNode>>{}.read(t);
 }
 
+nlohmann::json op_shard_nodes_to_value(const std::vector<ShardNode>& nodes) {
+  nlohmann::json out = nlohmann::json::array();
+  for (const ShardNode& n : nodes) out.push_back({{"id", n.id}, {"address", n.address}});
+  return out;
+}
+
 }  // namespace quorvyn::model

@@ -22,4 +22,7 @@ const RecordSpec<ShardNode>& json_reader(JsonTag<ShardNode>);
 // but an array); the first faulty node ends the read.
 Result<std::vector<ShardNode>> op_shard_node_deserialize(JsonText& t);
 
+// The JSON value form: one {id, address} object per node, in list order.
+nlohmann::json op_shard_nodes_to_value(const std::vector<ShardNode>& nodes);
+
 }  // namespace quorvyn::model

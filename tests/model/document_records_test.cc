@@ -163,5 +163,18 @@ TEST(GeoPairRead, Forms) {
       op_geo_pair_deserialize, op_geo_pair_from_value);
 }
 
+TEST(SortKeyValue, CollationOnlyWhenAFlagIsSet) {
+  EXPECT_EQ(json_dump(op_sort_keys_to_value({})), "[]");
+  std::vector<SortKey> keys = {{"a", false, {}}, {"b", true, {false, true}}, {"c", false, {true, false}}};
+  EXPECT_EQ(json_dump(op_sort_keys_to_value(keys)),
+            R"([{"descending":false,"field":"a"},)"
+            R"({"collation":{"case_insensitive":false,"numeric":true},"descending":true,"field":"b"},)"
+            R"({"collation":{"case_insensitive":true,"numeric":false},"descending":false,"field":"c"}])");
+  // The value reads back as the same keys.
+  auto back = op_sort_key_from_value(op_sort_keys_to_value(keys));
+  ASSERT_TRUE(back) << back.error().message();
+  EXPECT_EQ(*back, keys);
+}
+
 }  // namespace
 }  // namespace quorvyn::model

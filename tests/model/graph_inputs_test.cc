@@ -59,5 +59,55 @@ TEST(GraphEdgeInputRead, Forms) {
   EXPECT_EQ(op_graph_edge_input_field_id("Label"), 5u);
 }
 
+// Lists rebuilt from parsed values: the same shapes, bare messages, and the
+// value form's own text for a surplus array element.
+TEST(GraphInputsFromValue, NodesAndEdges) {
+  auto nodes =
+      op_graph_node_inputs_from_value(nlohmann::json::parse(R"([{"id":"a","x":1},["a"],["b",["L"],{"p":1}]])"));
+  ASSERT_TRUE(nodes) << nodes.error().message();
+  ASSERT_EQ(nodes->size(), 3u);
+  EXPECT_EQ((*nodes)[0], (GraphNodeInput{"a", {}, nullptr}));
+  EXPECT_EQ((*nodes)[1], (*nodes)[0]);
+  EXPECT_EQ((*nodes)[2], (GraphNodeInput{"b", {"L"}, nlohmann::json::parse(R"({"p":1})")}));
+  auto edges = op_graph_edge_inputs_from_value(
+      nlohmann::json::parse(R"([["e","a","b","L"],{"id":"f","from":"a","to":"b","label":"M","properties":null}])"));
+  ASSERT_TRUE(edges) << edges.error().message();
+  EXPECT_EQ((*edges)[1], (GraphEdgeInput{"f", "a", "b", "M", nullptr}));
+
+  struct Case {
+    bool edge;
+    const char* value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {false, "[]", ""},
+      {false, "[[]]", "invalid length 0, expected struct GraphNodeInput with 3 elements"},
+      {false, R"([["a",[],null,1]])", "invalid length 4, expected fewer elements in array"},
+      {false, R"([{"id":"a","labels":null}])", "invalid type: unit value, expected a sequence"},
+      {false, R"([{"id":5}])", "invalid type: integer `5`, expected a string"},
+      {false, R"({"id":"a"})", "invalid type: map, expected a sequence"},
+      {false, R"([{"id":"a"},true])", "invalid type: boolean `true`, expected struct GraphNodeInput"},
+      {true, R"([{"id":"e","from":"a","to":"b"}])", "missing field `label`"},
+      {true, R"([{"id":"e","to":"b"}])", "missing field `from`"},
+      {true, R"([["e","a","b"]])", "invalid length 3, expected struct GraphEdgeInput with 5 elements"},
+      {true, R"([["e","a","b","L",null,1]])", "invalid length 6, expected fewer elements in array"},
+      {true, R"([{"id":"e","from":null,"to":"b","label":"L"}])", "invalid type: unit value, expected a string"},
+      {true, "[1]", "invalid type: integer `1`, expected struct GraphEdgeInput"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    auto v = nlohmann::json::parse(c.value);
+    std::string got;
+    if (c.edge) {
+      auto r = op_graph_edge_inputs_from_value(v);
+      if (!r) got = r.error().message();
+    } else {
+      auto r = op_graph_node_inputs_from_value(v);
+      if (!r) got = r.error().message();
+    }
+    EXPECT_EQ(got, c.text);
+  }
+}
+
 }  // namespace
 }  // namespace quorvyn::model

@@ -58,5 +58,11 @@ TEST(DistanceMetricRead, Forms) {
       op_distance_metric_deserialize_b);
 }
 
+TEST(ShardNodeValue, OneObjectPerNodeInOrder) {
+  EXPECT_EQ(json_dump(op_shard_nodes_to_value({})), "[]");
+  EXPECT_EQ(json_dump(op_shard_nodes_to_value({{"n2", "10.0.0.2:7000"}, {"n1", "h:1"}})),
+            R"([{"address":"10.0.0.2:7000","id":"n2"},{"address":"h:1","id":"n1"}])");
+}
+
 }  // namespace
 }  // namespace quorvyn::model
