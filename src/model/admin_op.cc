@@ -1,5 +1,7 @@
 #include "model/admin_op.h"
 
+#include "model/json/record_forms.h"
+
 namespace quorvyn::model {
 
 namespace admin_op_detail {
@@ -100,9 +102,9 @@ RecordSpec<AdminReplicationAck> replication_ack() {
 
 }  // namespace admin_op_detail
 
-const VariantSpec<AdminOp>& op_admin_op_spec() {
+const EnumSpec<AdminOp>& op_admin_op_spec() {
   namespace d = admin_op_detail;
-  static const auto spec = VariantSpec<AdminOp>("AdminOp")
+  static const auto spec = EnumSpec<AdminOp>("AdminOp")
                                .unit(kAdminOpNames[0], AdminPing{})
                                .unit(kAdminOpNames[1], AdminStatus{})
                                .record(kAdminOpNames[2], d::raft_message())

@@ -6,28 +6,7 @@ namespace quorvyn::model {
 
 namespace document_schema_detail {
 
-// The rule of one schema field, declared here rather than as FieldRule's own
-// reader so that the declaration serves both the text and the parsed-value form.
-const RecordSpec<FieldRule>& field_rule_spec() {
-  using Usize = JsonOptionalReader<JsonIntReader<std::uint64_t>>;
-  static const auto spec = RecordSpec<FieldRule>("FieldRule")
-                               .optional("type", &FieldRule::type)
-                               .optional("one_of", &FieldRule::one_of)
-                               .optional("minimum", &FieldRule::minimum)
-                               .optional("maximum", &FieldRule::maximum)
-                               .optional("min_length", &FieldRule::min_length, Usize{{.name = "usize"}})
-                               .optional("max_length", &FieldRule::max_length, Usize{{.name = "usize"}})
-                               .optional("pattern", &FieldRule::pattern);
-  return spec;
-}
-
-struct FieldRuleReader {
-  using value_type = FieldRule;
-  Result<FieldRule> read(JsonText& t) const { return field_rule_spec().read(t); }
-  Result<FieldRule> read(JsonNode n) const { return field_rule_spec().read(n); }
-};
-
-using FieldMapReader = JsonMapReader<FieldRuleReader>;
+using FieldMapReader = JsonDefaultReader<std::map<std::string, FieldRule>>;
 
 }  // namespace document_schema_detail
 

@@ -1,9 +1,9 @@
-// The field rules of a document schema, read from JSON text: a map from field
-// name to FieldRule, ordered by name. A rule is an object (unknown members
-// skipped, a known member twice refused, null meaning "not set" for every
-// member but `one_of`) or an array of at most seven elements by position. The
-// document module decides what each rule means; these readers only check
-// shapes and kinds.
+// The field rules of a document schema: a map from field name to FieldRule,
+// ordered by name (a name given twice keeps its last rule). A rule is an object
+// (unknown members skipped, a known member twice refused, null meaning "not
+// set" for every member but `one_of`) or an array of at most seven elements by
+// position. One declaration serves text and parsed values; the document module
+// decides what each rule means, these readers only check shapes and kinds.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "model/json/json_text.h"
+#include "model/json/record_spec.h"
 #include "model/op_names.h"
 
 namespace quorvyn::model {
@@ -31,6 +32,8 @@ struct FieldRule {
 
   bool operator==(const FieldRule&) const = default;
 };
+
+const RecordSpec<FieldRule>& json_reader(JsonTag<FieldRule>);
 
 // The type a name denotes (exact, case-sensitive), or "unknown variant `{}`,
 // expected one of `string`, `number`, `integer`, `boolean`, `object`, `array`, `null`".

@@ -52,17 +52,16 @@ const RecordForms<LlmOptions>& json_reader(JsonTag<LlmOptions>) {
   return forms;
 }
 
-const VariantSpec<LlmSource>& op_llm_source_spec() {
-  static const auto spec = VariantSpec<LlmSource>("LlmSource")
+const EnumSpec<LlmSource>& op_llm_source_spec() {
+  static const auto spec = EnumSpec<LlmSource>("LlmSource")
                                .record(kLlmSourceNames[0], lod::sql_source_spec())
                                .record(kLlmSourceNames[1], lod::document_find_spec());
   return spec;
 }
 
-const VariantSpec<LlmOp>& op_llm_op_spec() {
-  static const auto spec = VariantSpec<LlmOp>("LlmOp")
-                               .record(kLlmOpNames[0], lod::context_spec())
-                               .record(kLlmOpNames[1], lod::schema_spec());
+const EnumSpec<LlmOp>& op_llm_op_spec() {
+  static const auto spec =
+      EnumSpec<LlmOp>("LlmOp").record(kLlmOpNames[0], lod::context_spec()).record(kLlmOpNames[1], lod::schema_spec());
   return spec;
 }
 

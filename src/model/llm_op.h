@@ -17,7 +17,8 @@
 #include <vector>
 
 #include "model/document_filter.h"
-#include "model/json/variant_spec.h"
+#include "model/json/enum_spec.h"
+#include "model/json/record_forms.h"
 #include "model/op_names.h"
 
 namespace quorvyn::model {
@@ -66,9 +67,9 @@ inline constexpr std::array<std::string_view, 3> kLlmDocumentFindFields = {"coll
 // Object or array of three; any other JSON "invalid type: {}, expected struct LlmOptions".
 const RecordForms<LlmOptions>& json_reader(JsonTag<LlmOptions>);
 // One source, externally tagged.
-const VariantSpec<LlmSource>& op_llm_source_spec();
+const EnumSpec<LlmSource>& op_llm_source_spec();
 // The family payload.
-const VariantSpec<LlmOp>& op_llm_op_spec();
+const EnumSpec<LlmOp>& op_llm_op_spec();
 
 // Text form of a present (non-null) `llm` option.
 Result<LlmOptions> op_llm_options_read(JsonText& t);

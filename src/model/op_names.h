@@ -15,6 +15,7 @@
 #include <optional>
 #include <string_view>
 
+#include "core/config/config_enums.h"
 #include "model/json/enum_spec.h"
 #include "model/output_format.h"
 
@@ -22,7 +23,8 @@ namespace quorvyn::model {
 
 enum class ReadConsistency : std::uint8_t { LocalFast, Eventual, ReadYourWrites, StrongPrimary };
 enum class CacheScope : std::uint8_t { Session, User, Database, Region };
-enum class RaftPeerRole : std::uint8_t { Voter, Learner };
+// The configuration owns the raft peer role; the operation model reads and names it.
+using RaftPeerRole = core::RaftPeerRole;
 enum class TraversalDirection : std::uint8_t { Outgoing, Incoming, Both };
 enum class ComponentKind : std::uint8_t { Weak, Strong };
 enum class ConstraintKind : std::uint8_t { Unique, Required };

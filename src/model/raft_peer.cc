@@ -18,12 +18,7 @@ struct RoleReader {
 
 }  // namespace raft_peer_detail
 
-const EnumSpec<core::RaftPeerRole>& op_raft_peer_role_reader() {
-  static const auto spec = EnumSpec<core::RaftPeerRole>("RaftPeerRole")
-                               .unit("voter", core::RaftPeerRole::Voter)
-                               .unit("learner", core::RaftPeerRole::Learner);
-  return spec;
-}
+const EnumSpec<core::RaftPeerRole>& op_raft_peer_role_reader() { return json_reader(JsonTag<core::RaftPeerRole>{}); }
 
 const RecordSpec<core::RaftPeerConfig>& op_raft_peer_config_reader() {
   using core::RaftPeerConfig;

@@ -10,6 +10,7 @@
 #include "core/config/config_entries.h"
 #include "model/json/enum_spec.h"
 #include "model/json/record_spec.h"
+#include "model/op_names.h"
 
 namespace quorvyn::model {
 

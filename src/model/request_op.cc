@@ -31,13 +31,13 @@ Result<RequestOp> family_text(OpFamily family, JsonText& t) {
   using F = OpFamily;
   switch (family) {
     case F::Sql:
-      return wrap<0, VariantSpec<SqlOp>>(op_sql_op_spec().read_payload(t));
+      return wrap<0, EnumSpec<SqlOp>>(op_sql_op_spec().read_payload(t));
     case F::Llm:
-      return wrap<5, VariantSpec<LlmOp>>(op_llm_op_spec().read_payload(t));
+      return wrap<5, EnumSpec<LlmOp>>(op_llm_op_spec().read_payload(t));
     case F::Admin:
-      return wrap<6, VariantSpec<AdminOp>>(op_admin_op_spec().read_payload(t));
+      return wrap<6, EnumSpec<AdminOp>>(op_admin_op_spec().read_payload(t));
     case F::TwoPc:
-      return wrap<7, VariantSpec<TwoPcOp>>(op_twopc_op_spec().read_payload(t));
+      return wrap<7, EnumSpec<TwoPcOp>>(op_twopc_op_spec().read_payload(t));
     case F::Document:
     case F::Cache:
     case F::Vector:
@@ -51,13 +51,13 @@ Result<RequestOp> family_value(OpFamily family, JsonNode payload) {
   using F = OpFamily;
   switch (family) {
     case F::Sql:
-      return wrap<0, VariantSpec<SqlOp>>(op_sql_op_spec().read(payload));
+      return wrap<0, EnumSpec<SqlOp>>(op_sql_op_spec().read(payload));
     case F::Llm:
-      return wrap<5, VariantSpec<LlmOp>>(op_llm_op_spec().read(payload));
+      return wrap<5, EnumSpec<LlmOp>>(op_llm_op_spec().read(payload));
     case F::Admin:
-      return wrap<6, VariantSpec<AdminOp>>(op_admin_op_spec().read(payload));
+      return wrap<6, EnumSpec<AdminOp>>(op_admin_op_spec().read(payload));
     case F::TwoPc:
-      return wrap<7, VariantSpec<TwoPcOp>>(op_twopc_op_spec().read(payload));
+      return wrap<7, EnumSpec<TwoPcOp>>(op_twopc_op_spec().read(payload));
     case F::Document:
     case F::Cache:
     case F::Vector:

@@ -11,8 +11,8 @@ RecordSpec<T> statement_spec(std::string_view name) {
 
 }  // namespace sql_op_detail
 
-const VariantSpec<SqlOp>& op_sql_op_spec() {
-  static const auto spec = VariantSpec<SqlOp>("SqlOp")
+const EnumSpec<SqlOp>& op_sql_op_spec() {
+  static const auto spec = EnumSpec<SqlOp>("SqlOp")
                                .record(kSqlOpNames[0], sql_op_detail::statement_spec<SqlQuery>("Query"))
                                .record(kSqlOpNames[1], sql_op_detail::statement_spec<SqlExec>("Exec"));
   return spec;

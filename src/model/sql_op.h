@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "model/json/variant_spec.h"
+#include "model/json/enum_spec.h"
 
 namespace quorvyn::model {
 
@@ -30,7 +30,7 @@ inline constexpr std::array<std::string_view, 2> kSqlOpNames = {"Query", "Exec"}
 inline constexpr std::array<std::string_view, 2> kSqlOpFields = {"sql", "params"};
 
 // Value and text readers of the family payload (variant name and payload).
-const VariantSpec<SqlOp>& op_sql_op_spec();
+const EnumSpec<SqlOp>& op_sql_op_spec();
 
 // Value form: the variant name and its payload (absent for a bare name).
 Result<SqlOp> op_sql_op_from_value(std::string_view name, const nlohmann::json* payload);

@@ -31,9 +31,9 @@ RecordSpec<T> txn_spec(std::string_view name) {
 
 }  // namespace twopc_op_detail
 
-const VariantSpec<TwoPcOp>& op_twopc_op_spec() {
+const EnumSpec<TwoPcOp>& op_twopc_op_spec() {
   namespace d = twopc_op_detail;
-  static const auto spec = VariantSpec<TwoPcOp>("TwoPcOp")
+  static const auto spec = EnumSpec<TwoPcOp>("TwoPcOp")
                                .record(kTwoPcOpNames[0], d::prepare_spec())
                                .record(kTwoPcOpNames[1], d::txn_spec<TwoPcCommit>("Commit"))
                                .record(kTwoPcOpNames[2], d::txn_spec<TwoPcAbort>("Abort"))

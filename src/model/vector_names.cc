@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <limits>
+#include <optional>
 
 #include <fmt/format.h>
 
@@ -20,15 +22,12 @@ constexpr std::size_t kMaxReserve = 262144;
 // How a buffered value is named in an invalid-type message (null as "null").
 std::string found(const nlohmann::json& v) { return v.is_null() ? "null" : json_found(v); }
 
-// Nearest 32-bit float; beyond the range (past half a unit above the largest
-// float) the infinity of that sign.
-float to_f32(double d) {
-  constexpr double kOverflow = 3.4028235677973366e38;  // FLT_MAX + half an ulp
-  if (d >= kOverflow) return std::numeric_limits<float>::infinity();
-  if (d <= -kOverflow) return -std::numeric_limits<float>::infinity();
-  if (d > std::numeric_limits<float>::max()) return std::numeric_limits<float>::max();
-  if (d < -std::numeric_limits<float>::max()) return -std::numeric_limits<float>::max();
-  return static_cast<float>(d);
+// Nearest 32-bit float, or none for a finite number beyond the 32-bit range:
+// an infinity stored in a vector poisons every distance computed against it.
+std::optional<float> to_f32(double d) {
+  auto f = static_cast<float>(d);
+  if (std::isinf(f) && std::isfinite(d)) return std::nullopt;
+  return f;
 }
 
 EngineError invalid_type(const nlohmann::json& v, std::string_view expected) {
@@ -36,15 +35,6 @@ EngineError invalid_type(const nlohmann::json& v, std::string_view expected) {
 }
 
 }  // namespace vector_names_detail
-
-Result<DistanceMetric> op_distance_metric_from_str(std::string_view name) {
-  if (auto m = op_enum_from_name<DistanceMetric>(name)) return *m;
-  return core::fail(json_error(json_unknown_variant_message(name, json_one_of(OpEnumTable<DistanceMetric>::wire))));
-}
-
-Result<DistanceMetric> op_distance_metric_from_string(std::string_view bytes) {
-  return op_distance_metric_from_str(bytes);
-}
 
 Result<VectorIndexKind> op_vector_index_kind_from_string(std::string_view bytes) {
   const auto& names = vector_names_detail::kIndexKinds;
@@ -89,7 +79,10 @@ Result<std::vector<float>> op_buffered_f32_list(nlohmann::json value) {
     } else if (element.is_number_integer()) {
       out.push_back(static_cast<float>(element.get<std::int64_t>()));
     } else if (element.is_number_float()) {
-      out.push_back(vector_names_detail::to_f32(element.get<double>()));
+      double d = element.get<double>();
+      auto f = detail::to_f32(d);
+      if (!f) return core::fail(json_error(json_invalid_value_message(json_found_float(d), "f32")));
+      out.push_back(*f);
     } else {
       return core::fail(detail::invalid_type(element, "f32"));
     }

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
+#include "model/document_schema.h"
 #include "model/vector_names.h"
 
 namespace quorvyn::model {
@@ -66,23 +68,27 @@ TEST(FieldRuleReader, Refusals) {
       {R"({"f": {"type": null, "type": "string"}})", "duplicate field `type`"},
       {R"({"f": {"type": "String"}})", "unknown variant `String`, " + types},
       {R"({"f": {"type": {"string": 1}}})", "invalid type: integer `1`, expected unit"},
-      {R"({"f": {"one_of": null}})", "invalid type: null, expected a sequence"},
+      {R"({"f": {"one_of": null}})", "invalid type: unit value, expected a sequence"},
       {R"({"f": {"min_length": -1}})", "invalid value: integer `-1`, expected usize"},
       {R"({"f": {"min_length": 2.5}})", "invalid type: floating point `2.5`, expected usize"},
       {R"({"f": {"min_length": 1e2}})", "invalid type: floating point `100.0`, expected usize"},
       {R"({"f": {"minimum": "5"}})", "invalid type: string \"5\", expected f64"},
       {R"({"f": {"pattern": 1}})", "invalid type: integer `1`, expected a string"},
-      {R"({"f": null})", "invalid type: null, expected struct FieldRule"},
+      {R"({"f": null})", "invalid type: unit value, expected struct FieldRule"},
       {R"({"f": 3})", "invalid type: integer `3`, expected struct FieldRule"},
       {R"([1])", "invalid type: sequence, expected a map"},
-      {R"(null)", "invalid type: null, expected a map"},
-      {R"({"f": [null, null]})", "invalid type: null, expected a sequence"},
+      {R"(null)", "invalid type: unit value, expected a map"},
+      {R"({"f": [null, null]})", "invalid type: unit value, expected a sequence"},
       {R"({"f": ["string", [], 1, 2, 3, 4, "p", 5]})", "trailing characters"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(message_of(c.text), c.message);
   }
+  // Parsed values read by the same declaration, with bare messages.
+  auto v = op_field_rule_from_value(nlohmann::json::parse(R"({"f": ["string", null, 1]})"));
+  ASSERT_FALSE(v);
+  EXPECT_EQ(v.error().message(), "invalid type: unit value, expected a sequence");
   auto r = read_fields(R"({"f": {"pattern": 1}})");
   ASSERT_FALSE(r);
   EXPECT_NE(r.error().message().find(" at line 1 column "), std::string::npos);
@@ -116,13 +122,21 @@ TEST(VectorNames, SparseVectorLists) {
   std::vector<std::uint32_t> big(300000, 7);
   EXPECT_EQ(op_buffered_u32_list(J(big))->size(), 300000u);
 
-  auto values = op_buffered_f32_list(J::parse("[1, -2, 0.5, 1e39, -1e39]"));
+  auto values = op_buffered_f32_list(J::parse("[1, -2, 0.5, 3.4028235e38, -3.4028235e38]"));
   ASSERT_TRUE(values);
   EXPECT_EQ((*values)[0], 1.0f);
   EXPECT_EQ((*values)[1], -2.0f);
   EXPECT_EQ((*values)[2], 0.5f);
-  EXPECT_TRUE(std::isinf((*values)[3]) && (*values)[3] > 0);
-  EXPECT_TRUE(std::isinf((*values)[4]) && (*values)[4] < 0);
+  EXPECT_EQ((*values)[3], std::numeric_limits<float>::max());
+  EXPECT_EQ((*values)[4], -std::numeric_limits<float>::max());
+  // Beyond the 32-bit range: refused, never stored as an infinity.
+  for (const char* text : {"[1e39]", "[-1e39]", "[0.5, 1e300]"}) {
+    SCOPED_TRACE(text);
+    auto r = op_buffered_f32_list(J::parse(text));
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().message().rfind("invalid value: floating point `", 0), 0u) << r.error().message();
+    EXPECT_NE(r.error().message().find("`, expected f32"), std::string::npos);
+  }
   EXPECT_EQ(op_buffered_f32_list(J::parse("[null]")).error().message(), "invalid type: null, expected f32");
   EXPECT_EQ(op_buffered_f32_list(J::parse("[\"a\"]")).error().message(), "invalid type: string \"a\", expected f32");
 }
