@@ -27,8 +27,11 @@ std::optional<std::string> pipeline_toon_gate(const PipelineSettings& settings,
 }
 
 Status pipeline_authorize(const Pipeline& pipeline, const RequestContext& context, const model::RequestOp& op) {
-  if (!pipeline.authorizer) return {};
-  auto decision = pipeline.authorizer(context, op);
+  // Fail closed: a pipeline that nobody gave an authoriser must not run
+  // requests unchecked. Embedded single-user tools install the allow-all one.
+  Result<AuthDecision> decision = pipeline.authorizer
+                                      ? pipeline.authorizer(context, op)
+                                      : Result<AuthDecision>(AuthDecision::deny("no authoriser is installed"));
   if (!decision) return fail(std::move(decision).error());
   if (decision->allowed) return {};
   std::array<LogField, 5> fields = {{
@@ -44,6 +47,10 @@ Status pipeline_authorize(const Pipeline& pipeline, const RequestContext& contex
     pipeline.log->audit("auth.deny", fields);
   }
   return fail(EngineError::auth(std::move(decision->reason)));
+}
+
+Authorizer pipeline_allow_all_authorizer() {
+  return [](const RequestContext&, const model::RequestOp&) -> Result<AuthDecision> { return AuthDecision::allow(); };
 }
 
 std::optional<std::string> pipeline_check_limits(const RequestLimits& limits, const model::RequestOp& op) {

@@ -19,7 +19,8 @@ std::optional<std::string> pipeline_toon_gate(const PipelineSettings& settings,
                                               const protocol::QuorvynRequest& request);
 
 // Asks the installed authoriser; a denial writes "auth.deny" and fails with
-// Auth, an authoriser error is returned unchanged.
+// Auth, an authoriser error is returned unchanged. Without an authoriser every
+// request is denied ("no authoriser is installed").
 Status pipeline_authorize(const Pipeline& pipeline, const RequestContext& context, const model::RequestOp& op);
 
 // The refusal text of the first limit the operation passes, or nothing.
@@ -28,5 +29,9 @@ std::optional<std::string> pipeline_check_limits(const RequestLimits& limits, co
 // An authoriser that applies the built-in and stored role grants of the
 // request's principal (an absent principal holds no roles).
 Authorizer pipeline_role_authorizer();
+
+// Allows every request: only for embedded, single-user use, where the caller
+// already owns the data directory.
+Authorizer pipeline_allow_all_authorizer();
 
 }  // namespace quorvyn::core

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/pipeline/entry.h"
+#include "core/pipeline/guards.h"
 #include "core/pipeline/pipeline_fakes.h"
 #include "core/pipeline/telemetry.h"
 #include "protocol/output_render.h"
@@ -71,6 +72,7 @@ struct DispatchFixture {
   std::vector<Status> replication_results;
 
   DispatchFixture() {
+    p.authorizer = pipeline_allow_all_authorizer();
     p.log = sink;
     p.telemetry_observer = [this](const TelemetryEntry& e) {
       journal.push_back("telemetry " + e.route + " " + e.cache + " " + e.status);
@@ -427,6 +429,7 @@ namespace {
 // older than that write, whether it comes from the module or the cache.
 TEST(PipelineDispatchConcurrencyTest, CachedReadsNeverPrecedeACompletedWrite) {
   Pipeline p(quiet_settings());
+  p.authorizer = pipeline_allow_all_authorizer();
   auto store = std::make_shared<MemoryQueryCacheStore>();
   p.query_cache = store;
   std::atomic<int> version{0};

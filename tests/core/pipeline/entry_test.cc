@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "core/pipeline/cross_model_registry.h"
+#include "core/pipeline/guards.h"
 #include "core/pipeline/pipeline_fakes.h"
 #include "core/pipeline/telemetry.h"
 
@@ -50,6 +51,7 @@ struct EntryFixture {
   Pipeline p{PipelineSettings{}};
 
   EntryFixture() {
+    p.authorizer = pipeline_allow_all_authorizer();
     p.cross_model = &cross;
     p.telemetry_observer = [this](const TelemetryEntry& e) { entries.push_back(e); };
     EXPECT_TRUE(pipeline_register_module(p.registry, std::make_unique<FakeModule>(ModuleKind::Sql, journal)));

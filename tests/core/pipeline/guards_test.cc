@@ -122,6 +122,19 @@ TEST(RequestGuardsTest, DenialIsAuditedAndRefusedWithAuth) {
   EXPECT_EQ(own.size(), 1u);
 }
 
+TEST(RequestGuardsTest, WithoutAnAuthoriserEveryRequestIsDenied) {
+  Pipeline p(PipelineSettings{});
+  auto sink = std::make_shared<RecordingLogSink>();
+  p.log = sink;
+  auto request = make_request(sql_query("select 1"));
+  RequestContext ctx = pipeline_context_of(p, request, 0, true);
+  auto denied = pipeline_authorize(p, ctx, request.op);
+  ASSERT_FALSE(denied);
+  EXPECT_EQ(denied.error(), EngineError::auth("no authoriser is installed"));
+  p.authorizer = pipeline_allow_all_authorizer();
+  EXPECT_TRUE(pipeline_authorize(p, ctx, request.op).has_value());
+}
+
 TEST(RequestGuardsTest, RoleAuthorizerUsesThePrincipalsGrants) {
   Authorizer authorize = pipeline_role_authorizer();
   auto r = make_request(sql_query("select 1"));
