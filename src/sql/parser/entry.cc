@@ -29,7 +29,7 @@ core::Result<SqlStatement> sql_parse_statement(std::string_view text, std::vecto
   if (tokens->empty()) return core::fail(SqlParser::syntax_error("empty statement"));
   const std::size_t count = positional.size();
   SqlParser p(std::move(*tokens), std::move(positional), std::move(named));
-  auto stmt = parse_statement_at_cursor(p);
+  auto stmt = parser_statement(p);
   if (!stmt) return stmt;
   if (p.peek_symbol(';')) p.advance();
   if (!p.at_end()) {
@@ -53,7 +53,7 @@ core::Result<std::vector<SqlStatement>> sql_parse_script(std::string_view text, 
   while (true) {
     while (p.peek_symbol(';')) p.advance();
     if (p.at_end()) break;
-    auto stmt = parse_statement_at_cursor(p);
+    auto stmt = parser_statement(p);
     if (!stmt) return core::fail(stmt.error());
     out.push_back(std::move(*stmt));
     if (!p.at_end() && !p.peek_symbol(';')) {

@@ -1,5 +1,7 @@
 #include "sql/parser/parser.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 namespace quorvyn::sql {
@@ -45,6 +47,13 @@ core::EngineError SqlParser::syntax_error(std::string_view msg) {
 std::optional<SqlToken> SqlParser::next_token() {
   if (cursor_ >= tokens_.size()) return std::nullopt;
   return tokens_[cursor_++];
+}
+
+void SqlParser::erase_tokens(std::size_t from, std::size_t count) {
+  if (from >= tokens_.size()) return;
+  count = std::min(count, tokens_.size() - from);
+  tokens_.erase(tokens_.begin() + static_cast<std::ptrdiff_t>(from),
+                tokens_.begin() + static_cast<std::ptrdiff_t>(from + count));
 }
 
 bool SqlParser::peek_keyword(std::string_view kw) const { return sql_token_is_keyword(peek(), kw); }

@@ -42,6 +42,9 @@ class SqlParser {
     if (cursor_ < tokens_.size()) ++cursor_;
   }
   const std::vector<SqlToken>& tokens() const { return tokens_; }
+  // Removes `count` tokens starting at `from` (past the cursor); SELECT ... INTO
+  // takes its clause out so that a plain SELECT remains.
+  void erase_tokens(std::size_t from, std::size_t count);
 
   bool peek_keyword(std::string_view kw) const;
   bool peek_keyword_after(std::string_view kw) const;

@@ -3,12 +3,171 @@
 #include <fmt/format.h>
 
 #include "sql/parser/drop.h"
+#include "sql/parser/statement/ddl/alter.h"
+#include "sql/parser/statement/ddl/index.h"
+#include "sql/parser/statement/ddl/table.h"
+#include "sql/parser/statement/ddl/view.h"
+#include "sql/parser/statement/select_into.h"
+#include "sql/parser/statement/transaction.h"
+#include "sql/parser/statement/utility.h"
 
 namespace quorvyn::sql {
+namespace dispatch_detail {
 
-core::Result<SqlStatement> parse_statement_at_cursor(SqlParser& p) {
-  if (p.peek_keyword("drop")) return parse_drop(p);
-  return core::fail(SqlParser::syntax_error(fmt::format("unsupported statement beginning with {}", p.next_debug())));
+// Shared with DROP TRIGGER / DROP MATERIALIZED, which fill "DROP {}".
+constexpr std::string_view kTriggerRefusal =
+    "TRIGGER is not supported in this release: a trigger needs an execution and ordering model (when it runs "
+    "relative to the statement that fired it, and to other triggers) that this engine has no way to express; the "
+    "supported statements are CREATE TABLE, CREATE VIEW and CREATE [UNIQUE] INDEX";
+constexpr std::string_view kMaterializedRefusal =
+    "MATERIALIZED VIEW statements are sent on their own, not inside a script or a WITH: CREATE MATERIALIZED VIEW v "
+    "AS SELECT ..., REFRESH MATERIALIZED VIEW v to refresh its rows, DROP MATERIALIZED VIEW v. A plain CREATE VIEW "
+    "is always current and needs no refresh";
+
+template <typename T>
+core::Result<SqlStatement> wrap(core::Result<T> r) {
+  if (!r) return core::fail(r.error());
+  return SqlStatement{std::move(*r)};
+}
+
+core::Result<SqlStatement> unsupported(const SqlParser& p) {
+  return core::fail(SqlParser::syntax_error(fmt::format("unsupported or empty statement near {}", p.next_debug())));
+}
+
+core::Result<SqlStatement> not_parsed_yet(SqlParser& p) {
+  return core::fail(SqlParser::syntax_error(fmt::format("{} is not parsed yet", sql_ascii_upper(p.peek()->text))));
+}
+
+core::Result<SqlStatement> select_statement(SqlParser& p) {
+  auto into = sql_extract_select_into(p);
+  if (!into) return core::fail(into.error());
+  return not_parsed_yet(p);
+}
+
+// Cursor after CREATE TABLE.
+core::Result<SqlStatement> create_table(SqlParser& p) {
+  auto if_not_exists = parse_if_not_exists(p);
+  if (!if_not_exists) return core::fail(if_not_exists.error());
+  auto as = sql_parse_create_table_as(p, *if_not_exists);
+  if (!as) return core::fail(as.error());
+  if (*as) return SqlStatement{std::move(**as)};
+  return wrap(sql_parse_create_table(p, *if_not_exists));
+}
+
+// Cursor after CREATE OR REPLACE.
+core::Result<SqlStatement> create_or_replace(SqlParser& p) {
+  if (!p.peek_keyword("view")) {
+    return core::fail(SqlParser::syntax_error(
+        "CREATE OR REPLACE applies to a VIEW only in this release; DROP the object and CREATE it again"));
+  }
+  p.advance();
+  if (p.peek_keyword("if")) {
+    return core::fail(SqlParser::syntax_error(
+        "CREATE OR REPLACE VIEW takes no IF NOT EXISTS: it already succeeds when the view exists"));
+  }
+  auto view = sql_parse_create_view(p, false);
+  if (!view) return core::fail(view.error());
+  view->or_replace = true;
+  return SqlStatement{std::move(*view)};
+}
+
+core::Result<SqlStatement> create_statement(SqlParser& p) {
+  if (auto st = p.expect_keyword("create"); !st) return core::fail(st.error());
+  if (p.peek_keyword("or")) {
+    p.advance();
+    if (auto st = p.expect_keyword("replace"); !st) return core::fail(st.error());
+    return create_or_replace(p);
+  }
+  if (p.peek_keyword("table")) {
+    p.advance();
+    return create_table(p);
+  }
+  if (p.peek_keyword("type") || p.peek_keyword("schema") || p.peek_keyword("database")) {
+    return sql_parse_create_object(p);
+  }
+  if (p.peek_keyword("trigger")) {
+    return core::fail(SqlParser::syntax_error(fmt::format("CREATE {}", kTriggerRefusal)));
+  }
+  if (p.peek_keyword("recursive")) {
+    return core::fail(SqlParser::syntax_error(
+        "RECURSIVE views, and views that begin with WITH, are not supported: a stored view is expanded into the "
+        "statement that reads it, and a recursive one would expand into itself. Write WITH [RECURSIVE] name AS (...) "
+        "in the statement that reads the data instead, or CREATE VIEW over a plain SELECT"));
+  }
+  if (p.peek_keyword("materialized")) {
+    return core::fail(SqlParser::syntax_error(fmt::format("CREATE {}", kMaterializedRefusal)));
+  }
+  if (p.peek_keyword("view")) {
+    p.advance();
+    auto if_not_exists = parse_if_not_exists(p);
+    if (!if_not_exists) return core::fail(if_not_exists.error());
+    return wrap(sql_parse_create_view(p, *if_not_exists));
+  }
+  bool unique = false;
+  if (p.peek_keyword("unique")) {
+    p.advance();
+    unique = true;
+  }
+  if (auto st = p.expect_keyword("index"); !st) return core::fail(st.error());
+  auto if_not_exists = parse_if_not_exists(p);
+  if (!if_not_exists) return core::fail(if_not_exists.error());
+  return wrap(sql_parse_create_index(p, unique, *if_not_exists));
+}
+
+using Reader = core::Result<SqlStatement> (*)(SqlParser&);
+
+struct FirstWord {
+  std::string_view word;
+  Reader read;
+};
+
+core::Result<SqlStatement> read_alter(SqlParser& p) { return wrap(sql_parse_alter_table(p)); }
+
+core::Result<SqlStatement> read_set(SqlParser& p) {
+  if (!p.peek_keyword_after("transaction") && !p.peek_keyword_after("session")) return unsupported(p);
+  return sql_parse_set_transaction(p);
+}
+
+// Every first word of the dialect; anything else is refused.
+constexpr FirstWord kFirstWords[] = {
+    {"select", select_statement},
+    {"insert", parser_data_change_statement},
+    {"update", parser_data_change_statement},
+    {"delete", parser_data_change_statement},
+    {"merge", parser_data_change_statement},
+    {"with", not_parsed_yet},
+    {"create", create_statement},
+    {"drop", parse_drop},
+    {"alter", read_alter},
+    {"truncate", sql_parse_truncate},
+    {"show", sql_parse_show},
+    {"reindex", sql_parse_reindex},
+    {"analyze", sql_parse_analyze},
+    {"explain", sql_parse_explain},
+    {"begin", sql_parse_begin},
+    {"start", sql_parse_start_transaction},
+    {"commit", sql_parse_commit},
+    {"rollback", sql_parse_rollback},
+    {"savepoint", sql_parse_savepoint},
+    {"release", sql_parse_release},
+    {"set", read_set},
+};
+
+}  // namespace dispatch_detail
+
+core::Result<SqlStatement> parser_data_change_statement(SqlParser& p) { return dispatch_detail::not_parsed_yet(p); }
+
+void parser_skip_work_or_transaction(SqlParser& p) {
+  if (p.peek_keyword("work") || p.peek_keyword("transaction")) p.advance();
+}
+
+core::Result<SqlStatement> parser_statement(SqlParser& p) {
+  SqlNestingScope scope(p);
+  if (!scope.status()) return core::fail(scope.status().error());
+  for (const auto& entry : dispatch_detail::kFirstWords) {
+    if (p.peek_keyword(entry.word)) return entry.read(p);
+  }
+  return dispatch_detail::unsupported(p);
 }
 
 }  // namespace quorvyn::sql
