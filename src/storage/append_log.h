@@ -307,6 +307,9 @@ class AppendLogEngine final : public Storage, public std::enable_shared_from_thi
   std::unique_ptr<LruCache<CachedValue>> value_cache_;
   std::mutex locator_cache_mu_;
   std::unique_ptr<LruCache<Locator>> locator_cache_;
+  // Counts clears of the locator cache: a locator looked up in an index that
+  // was replaced meanwhile is not cached.
+  std::uint64_t locator_epoch_ = 0;
 
   // Read-only descriptors per segment, opened on first read, at most
   // max_open_segment_files of them (least recently used closed first; a reader

@@ -117,8 +117,13 @@ Result<std::optional<StorageValue>> AppendLogEngine::point_read(const Bytes& enc
     if (!m || storage_index_manifest_is_stale(manifest_.segments, active_len_, *m)) return std::nullopt;
     return m;
   };
-  if (!current_manifest()) return get_by_encoded(encoded);
   std::optional<Locator> cached;
+  std::uint64_t epoch = 0;
+  {
+    std::lock_guard lock(locator_cache_mu_);
+    epoch = locator_epoch_;
+  }
+  if (!current_manifest()) return get_by_encoded(encoded);
   {
     std::lock_guard lock(locator_cache_mu_);
     if (Locator* hit = locator_cache_->lookup(encoded)) cached = *hit;
@@ -138,7 +143,7 @@ Result<std::optional<StorageValue>> AppendLogEngine::point_read(const Bytes& enc
   Locator loc = storage_locator_from_partition(**found);
   {
     std::lock_guard lock(locator_cache_mu_);
-    locator_cache_->insert(encoded, loc);
+    if (locator_epoch_ == epoch) locator_cache_->insert(encoded, loc);
   }
   auto value = read_locator(encoded, loc);
   if (!value && paged_segment_vanished(value.error())) return get_by_encoded(encoded);
@@ -233,6 +238,7 @@ core::Result<IndexManifest> AppendLogEngine::rebuild_paged_index() {
   if (!built) return core::fail(built.error());
   std::lock_guard lock(locator_cache_mu_);
   locator_cache_->clear();
+  ++locator_epoch_;
   return built;
 }
 

@@ -482,6 +482,7 @@ core::Status AppendLogEngine::close() {
   {
     std::lock_guard lock(locator_cache_mu_);
     locator_cache_->clear();
+    ++locator_epoch_;
   }
   release_dir_lock();
   return result;

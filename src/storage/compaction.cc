@@ -396,6 +396,7 @@ core::Result<BoundedCompactionReport> AppendLogEngine::run_bounded_compaction(st
   {
     std::lock_guard lock(locator_cache_mu_);
     locator_cache_->clear();
+    ++locator_epoch_;
   }
   return report;
 }
