@@ -50,5 +50,58 @@ TEST(CreateIndexParser, ItemRefusals) {
   for (const auto& c : cases) EXPECT_EQ(error_of(create_index(c.sql)), c.message) << c.sql;
 }
 
+SqlIndexPredicate triple(const char* column, CompareOp op, SqlValue value) {
+  return SqlIndexPredicate{column, op, std::move(value)};
+}
+
+TEST(CreateIndexParser, PartialIndexConditions) {
+  const auto one = SqlValue::from_int(1);
+  const auto two = SqlValue::from_int(2);
+  struct Case {
+    const char* sql;
+    std::vector<SqlIndexPredicate> predicate;
+    std::vector<std::vector<SqlIndexPredicate>> predicate_any;
+  };
+  const Case cases[] = {
+      {"CREATE INDEX i ON t (a) WHERE b = 1 AND c > 2",
+       {triple("b", CompareOp::Eq, one), triple("c", CompareOp::Gt, two)},
+       {}},
+      {"CREATE INDEX i ON t (a) WHERE b = 1 OR c = 2",
+       {},
+       {{triple("b", CompareOp::Eq, one)}, {triple("c", CompareOp::Eq, two)}}},
+      {"CREATE INDEX i ON t (a) WHERE deleted_at IS NULL",
+       {triple("deleted_at", CompareOp::IsNull, SqlValue::null())},
+       {}},
+      {"CREATE INDEX i ON t (a) WHERE b IN (1, 2) AND c = 'x'",
+       {},
+       {{triple("b", CompareOp::Eq, one), triple("c", CompareOp::Eq, SqlValue::from_text("x"))},
+        {triple("b", CompareOp::Eq, two), triple("c", CompareOp::Eq, SqlValue::from_text("x"))}}},
+  };
+  for (const auto& c : cases) {
+    auto r = create_index(c.sql);
+    ASSERT_TRUE(r) << c.sql << ": " << r.error().message();
+    CreateIndex expected{"i", "t", {"a"}, false, false, c.predicate, c.predicate_any, std::nullopt};
+    EXPECT_EQ(*r, expected) << c.sql;
+  }
+
+  // The WHERE of an expression index is kept the same way.
+  auto expr = create_index("CREATE INDEX i ON t (lower(a)) WHERE b <> 1");
+  ASSERT_TRUE(expr) << expr.error().message();
+  EXPECT_TRUE(expr->expr.has_value());
+  EXPECT_TRUE(sql_index_predicates_same(expr->predicate, {triple("b", CompareOp::Neq, one)}));
+
+  struct Refusal {
+    const char* sql;
+    std::string message;
+  };
+  const Refusal refusals[] = {
+      {"CREATE INDEX i ON t (a) WHERE lower(b) = 'x'",
+       "syntax error: a partial index's WHERE compares columns with values in this release"},
+      {"CREATE INDEX i ON t (a) WHERE c = 1 OR b + 1 > 2",
+       "syntax error: a partial index's WHERE compares columns with values in this release"},
+  };
+  for (const auto& c : refusals) EXPECT_EQ(error_of(create_index(c.sql)), c.message) << c.sql;
+}
+
 }  // namespace
 }  // namespace quorvyn::sql

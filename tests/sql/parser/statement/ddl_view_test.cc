@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ddl_test_util.h"
+#include "sql/parser/statement/select/select.h"
 
 namespace quorvyn::sql {
 namespace {
@@ -79,6 +80,81 @@ TEST(CreateViewParser, RefusalsBeforeTheBody) {
       {"CREATE VIEW v SELECT a FROM t", "syntax error: expected `as`, got Some(Word(\"SELECT\"))"},
   };
   for (const auto& c : cases) EXPECT_EQ(error_of(create_view(c.sql)), c.message) << c.sql;
+}
+
+TEST(CreateTableAsParser, QueryForm) {
+  struct Case {
+    const char* sql;
+    std::string table;
+    bool with_data;
+  };
+  const Case cases[] = {
+      {"CREATE TABLE t2 AS SELECT a, b FROM t1", "t2", true},
+      {"CREATE TABLE t2 AS SELECT a, b FROM t1 WITH NO DATA", "t2", false},
+      {"CREATE TABLE t2 AS SELECT a, b FROM t1 WITH DATA", "t2", true},
+      {"CREATE TABLE s.t2 AS SELECT a, b FROM t1", "s.t2", true},
+  };
+  for (const auto& c : cases) {
+    auto r = create_table_as(c.sql);
+    ASSERT_TRUE(r) << c.sql << ": " << r.error().message();
+    ASSERT_TRUE(r->has_value()) << c.sql;
+    EXPECT_EQ((*r)->table, c.table);
+    const auto* q = std::get_if<CreateTableAs::Query>(&(*r)->source);
+    ASSERT_NE(q, nullptr) << c.sql;
+    EXPECT_EQ(q->with_data, c.with_data) << c.sql;
+    EXPECT_EQ(q->select.from, std::optional<std::string>("t1"));
+  }
+
+  const std::string union_here =
+      "syntax error: UNION cannot be written here: a set operation combines two whole results, and this position "
+      "reads a single query (a subquery is evaluated once into a value set, a view body is stored as one SELECT, an "
+      "INSERT source is materialized once). Write the set query as the whole statement, or combine the branches in "
+      "the caller";
+  struct Refusal {
+    const char* sql;
+    std::string message;
+  };
+  const Refusal refusals[] = {
+      {"CREATE TABLE t2 AS SELECT * FROM t1 UNION SELECT * FROM t3", union_here},
+      {"CREATE TABLE t2 AS SELECT * FROM t1 FOR UPDATE",
+       "syntax error: FOR UPDATE cannot be used in CREATE TABLE ... AS: the rows would not be locked for the calling "
+       "transaction, so the clause would parse and do nothing. Write the locking SELECT as a statement of its own "
+       "inside the transaction"},
+      {"CREATE TABLE t2 AS SELECT * FROM t1 WITH NO", "syntax error: expected `data`, got None"},
+  };
+  for (const auto& c : refusals) EXPECT_EQ(error_of(create_table_as(c.sql)), c.message) << c.sql;
+}
+
+TEST(CreateViewParser, StoresTheCheckedBody) {
+  auto v = create_view("CREATE VIEW IF NOT EXISTS s.v (x, X) AS SELECT t.a, b FROM t WHERE b = 1");
+  ASSERT_TRUE(v) << v.error().message();
+  EXPECT_EQ(v->view, "s.v");
+  EXPECT_TRUE(v->if_not_exists);
+  EXPECT_FALSE(v->or_replace);
+  EXPECT_EQ(v->columns, (std::optional<std::vector<std::string>>({"x", "X"})));
+  // The stored body is the checked one: its column references lose their qualifier.
+  auto p = ddl_testing::parser_for("SELECT t.a, b FROM t WHERE b = 1");
+  auto raw = sql_parse_select(p);
+  ASSERT_TRUE(raw);
+  auto checked = check_view_body(*raw);
+  ASSERT_TRUE(std::holds_alternative<Select>(checked));
+  EXPECT_EQ(v->select, std::get<Select>(checked));
+
+  auto plain = create_view("CREATE VIEW v AS SELECT a FROM t");
+  ASSERT_TRUE(plain) << plain.error().message();
+  EXPECT_EQ(plain->columns, std::nullopt);
+
+  EXPECT_EQ(error_of(create_view("CREATE VIEW v AS SELECT * FROM t FOR UPDATE")),
+            "syntax error: FOR UPDATE cannot be used in a stored view body: the rows would not be locked for the "
+            "calling transaction, so the clause would parse and do nothing. Write the locking SELECT as a statement of "
+            "its own inside the transaction");
+  EXPECT_TRUE(error_of(create_view("CREATE VIEW v AS SELECT a FROM t EXCEPT SELECT a FROM u"))
+                  .starts_with("syntax error: EXCEPT cannot be written here"));
+  // A refusal of the view-body check is reported as the syntax error.
+  auto two_sources = create_view("CREATE VIEW v AS SELECT a FROM t JOIN u ON t.id = u.id");
+  ASSERT_FALSE(two_sources);
+  EXPECT_TRUE(two_sources.error().message().starts_with("syntax error: a JOIN in a view body is not supported"))
+      << two_sources.error().message();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "sql/parser/expr.h"
+#include "sql/parser/statement/select/where.h"
 
 namespace quorvyn::sql {
 namespace ddl_index_detail {
@@ -40,6 +41,27 @@ core::Status read_items(SqlParser& p, CreateIndex& out) {
   return {};
 }
 
+// A partial index keeps plain column-versus-value comparisons only: one list
+// per OR branch of its WHERE.
+core::Status take_partial_condition(const WhereClause& where, CreateIndex& out) {
+  std::vector<std::vector<SqlIndexPredicate>> branches;
+  for (const auto& conj : where.disjuncts) {
+    if (!conj.subqueries.empty()) return core::fail(syntax("a partial index's WHERE cannot hold a subquery"));
+    std::vector<SqlIndexPredicate> triples;
+    for (const auto& pred : conj.predicates) {
+      if (pred.expr) return core::fail(syntax("a partial index's WHERE compares columns with values in this release"));
+      triples.push_back(SqlIndexPredicate{pred.column, pred.op, pred.value});
+    }
+    branches.push_back(std::move(triples));
+  }
+  if (branches.size() == 1) {
+    out.predicate = std::move(branches.front());
+  } else {
+    out.predicate_any = std::move(branches);
+  }
+  return {};
+}
+
 }  // namespace ddl_index_detail
 
 core::Result<CreateIndex> sql_parse_create_index(SqlParser& p, bool unique, bool if_not_exists) {
@@ -55,6 +77,11 @@ core::Result<CreateIndex> sql_parse_create_index(SqlParser& p, bool unique, bool
   if (!table) return core::fail(table.error());
   out.table = std::move(*table);
   if (auto st = read_items(p, out); !st) return core::fail(st.error());
+  if (p.peek_keyword("where")) {
+    auto where = sql_parse_where(p);
+    if (!where) return core::fail(where.error());
+    if (auto st = take_partial_condition(*where, out); !st) return core::fail(st.error());
+  }
   return out;
 }
 
