@@ -11,10 +11,7 @@
 #include "sql/parser/statement/select/join.h"
 #include "sql/parser/statement/select/select_item.h"
 #include "sql/parser/statement/select/select_rules.h"
-#if __has_include("sql/parser/statement/select/where.h")
 #include "sql/parser/statement/select/where.h"
-#define QUORVYN_SELECT_HAS_WHERE 1
-#endif
 #include "sql/parser/table_ref.h"
 #include "sql/parser/window.h"
 
@@ -281,13 +278,9 @@ core::Status read_block(SqlParser& p, Select& s) {
   if (!joins) return core::fail(joins.error());
   s.joins = std::move(*joins);
   if (p.peek_keyword("where")) {
-#ifdef QUORVYN_SELECT_HAS_WHERE
     auto filter = sql_parse_where(p);
     if (!filter) return core::fail(filter.error());
     s.filter = std::move(*filter);
-#else
-    return core::fail(refuse("WHERE is not parsed yet"));
-#endif
   }
   if (p.peek_keyword("group")) {
     if (auto st = read_group_by(p, s); !st) return st;
