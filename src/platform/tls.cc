@@ -263,6 +263,8 @@ core::Result<TlsStream> TlsStream::client(NetSocket socket, const TlsClientOptio
   if (ok && ip) {
     ok = X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl.get()), name.c_str()) == 1;
   } else if (ok) {
+    // A wildcard stands for one whole left-most label only ("*.example.com").
+    SSL_set_hostflags(ssl.get(), X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
     ok = SSL_set_tlsext_host_name(ssl.get(), name.c_str()) == 1 && SSL_set1_host(ssl.get(), name.c_str()) == 1;
   }
   if (!ok) return core::fail(setup_error(fmt::format("tls client: {}", openssl_text())));
