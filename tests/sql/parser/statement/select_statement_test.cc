@@ -100,5 +100,45 @@ TEST(SelectStatement, LiteralListRewindsPlaceholdersWithTheCursor) {
   EXPECT_EQ(parse_query("SELECT ? + 1 FROM t", params), "items(expr:7 + 1) | from t");
 }
 
+TEST(SelectStatement, CloneSharesNothingWithItsSource) {
+  SqlParser p = select_testing::parser_for(
+      "SELECT d, sum(x * 2) FILTER (WHERE x > 0) AS s FROM t JOIN u ON t.a = u.a AND t.b > 1 WHERE a = 1 GROUP BY "
+      "CUBE (d) HAVING s > 3 ORDER BY d + 1");
+  auto parsed = sql_parse_select(p);
+  ASSERT_TRUE(parsed) << parsed.error().message();
+  Select inner = *parsed;
+  Select outer = *parsed;
+  outer.filter->disjuncts[0].subqueries.push_back(SubqueryPredicate{"a", SubqueryOp::in(), Box<Select>(inner)});
+
+  Select copy = sql_select_clone(outer);
+  ASSERT_EQ(copy, outer);
+  // Change every nested part of the copy; the source must keep its values.
+  auto& copied_agg = std::get<Aggregate>(std::get<Projection::Items>(copy.projection.kind).items[1].item.item);
+  copied_agg.expr = RowExpr::column("y");
+  **copied_agg.filter = RowExpr::column("z");
+  copy.joins[0].extra[0].left = "changed";
+  copy.grouping_sets->front().push_back("e");
+  copy.having->agg.column = "w";
+  std::get<OrderTarget::Expr>(copy.order_by[0].target.target).expr = RowExpr::column("q");
+  copy.filter->disjuncts[0].subqueries[0].subquery->from = "other";
+  copy.filter->disjuncts[0].predicates[0].value = SqlValue::from_int(9);
+  EXPECT_EQ(select_testing::describe(outer), select_testing::describe(inner));
+  EXPECT_EQ(outer.filter->disjuncts[0].subqueries[0].subquery->from, "t");
+  EXPECT_NE(copy, outer);
+}
+
+TEST(SelectStatement, EachQueryBlockCountsAgainstTheNestingBound) {
+  SqlParser p = select_testing::parser_for("SELECT a FROM t");
+  // The block and the expressions inside it share one bound.
+  for (std::size_t i = 0; i + 4 < kSqlMaxExprDepth; ++i) ASSERT_TRUE(p.enter_nesting());
+  EXPECT_TRUE(sql_parse_select(p));
+  SqlParser deep = select_testing::parser_for("SELECT a FROM t");
+  for (std::size_t i = 0; i < kSqlMaxExprDepth; ++i) ASSERT_TRUE(deep.enter_nesting());
+  auto refused = sql_parse_select(deep);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message(),
+            "syntax error: expression is nested too deeply: at most 64 levels of nesting are supported");
+}
+
 }  // namespace
 }  // namespace quorvyn::sql
