@@ -89,6 +89,8 @@ TEST(SelectTableSample, ReadsMethodRateAndSeed) {
       {"SELECT a FROM t TABLESAMPLE SYSTEM (10) REPEATABLE (0)", "cols(a) | from t | sample SYSTEM 10000 0"},
       {"SELECT a FROM t TABLESAMPLE BERNOULLI (100.5)", "syntax error: a TABLESAMPLE percentage is from 0 to 100"},
       {"SELECT a FROM t TABLESAMPLE BERNOULLI (-5)", "syntax error: TABLESAMPLE takes a percentage, got Some(Int(-5))"},
+      {"SELECT a FROM t TABLESAMPLE BERNOULLI (-0.5)",
+       "syntax error: TABLESAMPLE takes a percentage, got Some(Num(Decimal(-5, 1)))"},
       {"SELECT a FROM t TABLESAMPLE BERNOULLI ('10')",
        "syntax error: TABLESAMPLE takes a percentage, got Some(Str(\"10\"))"},
       {"SELECT a FROM t TABLESAMPLE BERNOULLI (", "syntax error: TABLESAMPLE takes a percentage, got None"},

@@ -104,10 +104,10 @@ core::Result<TableSample> sql_parse_tablesample(SqlParser& p) {
   double percent = 0;
   if (clauses_detail::is_whole_number(t)) {
     percent = static_cast<double>(t->int_value);
-  } else if (t != nullptr && t->kind == SqlToken::Kind::Num) {
+  } else if (t != nullptr && t->kind == SqlToken::Kind::Num && !sql_value_display(t->num).starts_with('-')) {
     percent = clauses_detail::number_token_value(*t);
   } else {
-    // A negative integer is a minus sign and a number, not a percentage.
+    // A negative number is a minus sign and a number, not a percentage.
     return core::fail(refuse(fmt::format("TABLESAMPLE takes a percentage, got {}", p.next_debug())));
   }
   p.advance();
