@@ -1,15 +1,96 @@
 #include "sql/parser/statement/select/subquery.h"
 
+#include <optional>
+#include <string>
+#include <utility>
+
 #include "sql/ast/select.h"
+#include "sql/parser/statement/select/select.h"
+#include "sql/parser/statement/select/select_rules.h"
+#include "sql/parser/statement/select/set_query.h"
 
 namespace quorvyn::sql {
 
-core::Result<Box<Select>> sql_read_where_subquery(SqlParser&, std::string_view) {
-  return core::fail(SqlParser::syntax_error("WHERE subquery is not parsed yet"));
+namespace subquery_detail {
+
+constexpr std::string_view kUncorrelated =
+    "an EXISTS subquery is correlated by one equality with the outer query, as EXISTS (SELECT 1 FROM u WHERE u.k = "
+    "t.c); qualify the outer column";
+
+// A single query block at the cursor, without a set operator after it or FOR UPDATE in it.
+core::Result<Select> single_block(SqlParser& p, std::string_view context) {
+  SqlNestingScope scope(p);
+  if (!scope.status()) return core::fail(scope.status().error());
+  auto select = sql_parse_select(p);
+  if (!select) return select;
+  if (auto st = sql_refuse_set_operation_here(p); !st) return core::fail(st.error());
+  if (auto st = sql_refuse_for_update_in(select->for_update, context); !st) return core::fail(st.error());
+  return select;
 }
 
-core::Result<SubqueryPredicate> sql_parse_where_exists(SqlParser&) {
-  return core::fail(SqlParser::syntax_error("EXISTS is not parsed yet"));
+struct CorrelationPair {
+  std::size_t index;  // of the predicate in the single conjunction
+  std::string inner;
+  std::string outer;
+};
+
+// The pair of `pred` when it is `inner = outer` (either way round), else none.
+std::optional<CorrelationPair> correlation_of(const Predicate& pred, std::size_t index, std::string_view name) {
+  if (!pred.expr) return std::nullopt;
+  const auto* cmp = pred.expr->as<RowExpr::Compare>();
+  if (cmp == nullptr || cmp->op != CompareOp::Eq) return std::nullopt;
+  const auto* l = cmp->left->as<RowExpr::Column>();
+  const auto* r = cmp->right->as<RowExpr::Column>();
+  if (l == nullptr || r == nullptr) return std::nullopt;
+  const bool l_inner = sql_exists_column_is_inner(l->name, name);
+  const bool r_inner = sql_exists_column_is_inner(r->name, name);
+  if (l_inner == r_inner) return std::nullopt;
+  if (l_inner) return CorrelationPair{index, l->name, r->name};
+  return CorrelationPair{index, r->name, l->name};
+}
+
+}  // namespace subquery_detail
+
+core::Result<Box<Select>> sql_read_where_subquery(SqlParser& p, std::string_view context) {
+  auto select = subquery_detail::single_block(p, context);
+  if (!select) return core::fail(select.error());
+  if (auto st = p.expect_symbol(')'); !st) return core::fail(st.error());
+  return Box<Select>(std::move(*select));
+}
+
+core::Result<SubqueryPredicate> sql_parse_where_exists(SqlParser& p) {
+  using subquery_detail::kUncorrelated;
+  const bool negated = p.peek_keyword("not");
+  if (negated) p.advance();
+  if (auto st = p.expect_keyword("exists"); !st) return core::fail(st.error());
+  if (auto st = p.expect_symbol('('); !st) return core::fail(st.error());
+  auto select = subquery_detail::single_block(p, "an EXISTS subquery");
+  if (!select) return core::fail(select.error());
+  if (auto st = p.expect_symbol(')'); !st) return core::fail(st.error());
+
+  const std::optional<std::string>& name = select->from_alias ? select->from_alias : select->from;
+  if (!name) return core::fail(SqlParser::syntax_error("an EXISTS subquery reads a table"));
+  if (!select->filter) return core::fail(SqlParser::syntax_error(kUncorrelated));
+  if (select->filter->disjuncts.size() > 1) {
+    return core::fail(SqlParser::syntax_error("an EXISTS subquery's WHERE is a conjunction (no OR) in this release"));
+  }
+  Conjunction& conj = select->filter->disjuncts.front();
+  std::optional<subquery_detail::CorrelationPair> pair;
+  for (std::size_t i = 0; i < conj.predicates.size(); ++i) {
+    auto found = subquery_detail::correlation_of(conj.predicates[i], i, *name);
+    if (!found) continue;
+    if (pair) {
+      return core::fail(SqlParser::syntax_error("an EXISTS subquery correlates on one column pair in this release"));
+    }
+    pair = std::move(found);
+  }
+  if (!pair) return core::fail(SqlParser::syntax_error(kUncorrelated));
+
+  conj.predicates.erase(conj.predicates.begin() + static_cast<std::ptrdiff_t>(pair->index));
+  if (conj.predicates.empty() && conj.subqueries.empty()) select->filter.reset();
+  select->projection = Projection{Projection::Columns{{pair->inner}}};
+  return SubqueryPredicate{std::move(pair->outer), negated ? SubqueryOp::not_exists() : SubqueryOp::in(),
+                           Box<Select>(std::move(*select))};
 }
 
 bool sql_exists_column_is_inner(std::string_view column, std::string_view name) {
