@@ -13,6 +13,9 @@ namespace quorvyn::sql {
 core::Result<Update> sql_parse_update(SqlParser& p);
 core::Result<Delete> sql_parse_delete(SqlParser& p);
 
+// Cursor on the WHERE after a USING list: column comparisons joined by AND.
+core::Result<std::vector<JoinCond>> sql_parse_delete_using_where(SqlParser& p);
+
 // A SET list: `column = expr` pairs separated by `,` (at least one).
 core::Result<std::vector<Assignment>> sql_parse_set_assignments(SqlParser& p);
 
