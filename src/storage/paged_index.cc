@@ -49,12 +49,10 @@ std::optional<Bytes> storage_prefix_upper_bound(std::string_view prefix) {
 std::shared_ptr<PagedIndex> PagedIndex::open(std::filesystem::path data_dir, IndexManifest manifest,
                                              std::size_t page_capacity) {
   if (manifest.partition_min_keys.size() != manifest.partition_count) return nullptr;
+  auto min_keys = partition_index_decode_hex_keys(manifest.partition_min_keys);
+  if (!min_keys) return nullptr;
   std::shared_ptr<PagedIndex> index(new PagedIndex());
-  for (const auto& hex : manifest.partition_min_keys) {
-    auto key = hex_decode(hex);
-    if (!key) return nullptr;
-    index->min_keys_.push_back(std::move(*key));
-  }
+  index->min_keys_ = std::move(*min_keys);
   index->dir_ = std::move(data_dir);
   index->manifest_ = std::move(manifest);
   index->capacity_ = std::max<std::size_t>(page_capacity, 1);

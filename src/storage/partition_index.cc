@@ -358,4 +358,15 @@ std::optional<PartitionDirectory> storage_partition_directory_decode(std::string
   return dir;
 }
 
+std::optional<std::vector<Bytes>> partition_index_decode_hex_keys(const std::vector<std::string>& texts) {
+  std::vector<Bytes> out;
+  out.reserve(texts.size());
+  for (const auto& text : texts) {
+    auto key = hex_decode(text);
+    if (!key) return std::nullopt;
+    out.push_back(std::move(*key));
+  }
+  return out;
+}
+
 }  // namespace quorvyn::storage

@@ -109,6 +109,11 @@ PartitionIndexStats storage_partition_index_check(const std::filesystem::path& d
 // Removes the index directory, ignoring every error.
 void storage_partition_index_remove(const std::filesystem::path& data_dir);
 
+// The partition boundary keys from their hex texts (either case; the empty
+// text is the empty key). Nothing when any text has an odd length or a
+// non-hex character: the whole list is then unusable.
+std::optional<std::vector<Bytes>> partition_index_decode_hex_keys(const std::vector<std::string>& texts);
+
 // Page and directory codecs (nothing when the bytes do not decode).
 Bytes storage_partition_page_encode(const PartitionPairs& entries, std::size_t begin, std::size_t end);
 std::optional<PartitionPage> storage_partition_page_decode(std::string_view bytes);

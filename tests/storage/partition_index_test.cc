@@ -19,6 +19,23 @@ std::string put_frame(std::string_view key, std::string_view value) {
   return *encode_record_frame_v1(RecordView{key, value, 1, kNoExpiry, DataModel::SqlRow, kOpPut});
 }
 
+TEST(PartitionIndexHexKeysTest, DecodesTheListOrRefusesItWhole) {
+  struct Case {
+    std::vector<std::string> texts;
+    std::optional<std::vector<Bytes>> want;
+  };
+  const std::vector<Case> cases = {
+      {{"0a", "FF", ""}, std::vector<Bytes>{"\x0a", "\xff", ""}},
+      {{"00aB7f"}, std::vector<Bytes>{std::string("\x00\xab\x7f", 3)}},
+      {{}, std::vector<Bytes>{}},
+      {{"0a", "abc"}, std::nullopt},  // odd length spoils the whole list
+      {{"zz", "0a"}, std::nullopt},   // not hex
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(partition_index_decode_hex_keys(c.texts), c.want) << ::testing::PrintToString(c.texts);
+  }
+}
+
 class PartitionIndexTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(platform::create_directories(dir_.path() / "segments")); }
