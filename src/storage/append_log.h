@@ -281,8 +281,8 @@ class AppendLogEngine final : public Storage, public std::enable_shared_from_thi
   std::mutex lock_file_mu_;
   DirLock dir_lock_;
 
-  // Guarded by the storage lock.
-  mutable std::mutex mu_;
+  // Guarded by the storage lock; readers that change nothing take it shared.
+  mutable std::shared_mutex mu_;
   Manifest manifest_;
   ResidentIndex index_;
   platform::File active_;

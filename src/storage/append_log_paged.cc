@@ -93,7 +93,7 @@ std::shared_ptr<PagedIndex> AppendLogEngine::paged_index_current_handle(const st
 
 Result<std::optional<Locator>> AppendLogEngine::locate(const Bytes& encoded) {
   {
-    std::lock_guard lock(mu_);
+    std::shared_lock lock(mu_);
     if (auto it = index_.find(encoded); it != index_.end()) return Locator::from(it->second);
     if (!keys_off_heap_ || resident_complete_ || deleted_keys_.contains(encoded)) return std::nullopt;
   }
@@ -104,7 +104,7 @@ Result<std::optional<Locator>> AppendLogEngine::locate(const Bytes& encoded) {
   if (!found) return core::fail(found.error());
   if (!*found) return std::nullopt;
   // A write or delete that landed while the on-disk index was read is newer.
-  std::lock_guard lock(mu_);
+  std::shared_lock lock(mu_);
   if (auto it = index_.find(encoded); it != index_.end()) return Locator::from(it->second);
   if (resident_complete_ || deleted_keys_.contains(encoded)) return std::nullopt;
   return storage_locator_from_partition(**found);
@@ -112,7 +112,7 @@ Result<std::optional<Locator>> AppendLogEngine::locate(const Bytes& encoded) {
 
 Result<std::optional<StorageValue>> AppendLogEngine::point_read(const Bytes& encoded) {
   auto current_manifest = [this]() -> std::optional<IndexManifest> {
-    std::lock_guard lock(mu_);
+    std::shared_lock lock(mu_);
     auto m = index_manifest_on_disk();
     if (!m || storage_index_manifest_is_stale(manifest_.segments, active_len_, *m)) return std::nullopt;
     return m;
@@ -155,7 +155,7 @@ core::Result<LocatorPairs> AppendLogEngine::collect_prefix_off_heap(std::string_
   std::shared_lock rebuild(rebuild_mu_);
   bool complete = false;
   {
-    std::lock_guard lock(mu_);
+    std::shared_lock lock(mu_);
     complete = resident_complete_;
   }
   LocatorPairs base;
@@ -170,7 +170,7 @@ core::Result<LocatorPairs> AppendLogEngine::collect_prefix_off_heap(std::string_
   }
   std::map<Bytes, Locator, std::less<>> working;
   {
-    std::lock_guard lock(mu_);
+    std::shared_lock lock(mu_);
     if (!resident_complete_) {
       for (auto& [k, loc] : base) working.emplace_hint(working.end(), std::move(k), loc);
     }
@@ -229,7 +229,7 @@ core::Result<IndexManifest> AppendLogEngine::rebuild_paged_index() {
   std::vector<std::uint64_t> segments;
   std::uint64_t active_len = 0;
   {
-    std::lock_guard lock(mu_);
+    std::shared_lock lock(mu_);
     segments = manifest_.segments;
     active_len = active_len_;
   }
@@ -243,7 +243,7 @@ core::Result<IndexManifest> AppendLogEngine::rebuild_paged_index() {
 }
 
 PartitionIndexStats AppendLogEngine::paged_index_stats() const {
-  std::lock_guard lock(mu_);
+  std::shared_lock lock(mu_);
   return storage_partition_index_check(dir_, manifest_.segments, active_len_);
 }
 

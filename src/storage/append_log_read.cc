@@ -132,7 +132,7 @@ Result<KeyValueList> AppendLogEngine::scan_prefix(std::string_view prefix) {
   LocatorPairs pairs;
   {
     std::uint64_t now = platform::wall_clock_ms();
-    std::lock_guard lock(mu_);
+    std::shared_lock lock(mu_);
     for (auto it = index_.lower_bound(prefix); it != index_.end() && read_has_prefix(it->first, prefix); ++it) {
       if (storage_is_expired(it->second.expires_at_ms, now)) continue;
       pairs.emplace_back(it->first, Locator::from(it->second));
@@ -152,7 +152,7 @@ std::optional<Result<ExpiredKeys>> AppendLogEngine::list_expired(std::string_vie
   std::optional<Bytes> cursor;
   {
     std::uint64_t now = platform::wall_clock_ms();
-    std::lock_guard lock(mu_);
+    std::shared_lock lock(mu_);
     auto it = after ? index_.upper_bound(*after) : index_.lower_bound(prefix);
     std::uint64_t examined = 0;
     for (; it != index_.end() && examined < limit && read_has_prefix(it->first, prefix); ++it) {
@@ -189,7 +189,7 @@ Result<NamespaceScanPage> AppendLogEngine::scan_namespace(DataModel model, std::
   if (partition_in_use_) rebuild.lock();
   // The page, value reads included, is built under the storage lock: a page is
   // bounded and the locators cannot move under it.
-  std::lock_guard lock(mu_);
+  std::shared_lock lock(mu_);
   if (partition_in_use_) {
     // A current on-disk index holds exactly the resident keys; it answers
     // without walking the resident map. A failed read falls back to the walk.
