@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "sql/ast/ddl.h"
+#include "sql/ast/dml.h"
 #include "sql/ast/select.h"
 #include "sql/ast/transaction.h"
 #include "sql/ast/utility.h"
@@ -44,9 +45,10 @@ struct DropObject {
 // The statement kinds in their fixed order; `sql_statement_kind_name` gives
 // each its name (Savepoint, Reindex, Txn, ... for the payload-only kinds).
 using SqlStatementVariant =
-    std::variant<SavepointAction, With, CreateObject, DropObject, ReindexTarget, CreateTable, CreateTableAs, AlterTable,
-                 Select, DropTable, Truncate, CreateIndex, DropIndex, CreateView, DropView, ShowViews, ShowTables,
-                 ShowColumns, ShowIndexes, ShowConstraints, Analyze, Explain, TxnOp>;
+    std::variant<SavepointAction, Merge, With, CreateObject, DropObject, ReindexTarget, CreateTable, CreateTableAs,
+                 AlterTable, Insert, Select, Update, Delete, DropTable, Truncate, CreateIndex, DropIndex, CreateView,
+                 DropView, SetQuery, ShowViews, ShowTables, ShowColumns, ShowIndexes, ShowConstraints, Analyze, Explain,
+                 TxnOp>;
 
 struct SqlStatement {
   SqlStatementVariant stmt;

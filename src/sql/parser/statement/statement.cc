@@ -7,9 +7,13 @@
 #include "sql/parser/statement/ddl/index.h"
 #include "sql/parser/statement/ddl/table.h"
 #include "sql/parser/statement/ddl/view.h"
+#include "sql/parser/statement/dml/insert.h"
+#include "sql/parser/statement/dml/merge.h"
+#include "sql/parser/statement/dml/update_delete.h"
 #include "sql/parser/statement/select_into.h"
 #include "sql/parser/statement/transaction.h"
 #include "sql/parser/statement/utility.h"
+#include "sql/parser/statement/with.h"
 
 namespace quorvyn::sql {
 namespace dispatch_detail {
@@ -34,14 +38,17 @@ core::Result<SqlStatement> unsupported(const SqlParser& p) {
   return core::fail(SqlParser::syntax_error(fmt::format("unsupported or empty statement near {}", p.next_debug())));
 }
 
-core::Result<SqlStatement> not_parsed_yet(SqlParser& p) {
-  return core::fail(SqlParser::syntax_error(fmt::format("{} is not parsed yet", sql_ascii_upper(p.peek()->text))));
-}
-
 core::Result<SqlStatement> select_statement(SqlParser& p) {
   auto into = sql_extract_select_into(p);
   if (!into) return core::fail(into.error());
-  return not_parsed_yet(p);
+  auto query = sql_parse_select_or_set_query(p);
+  if (!query) return core::fail(query.error());
+  if (!*into) return sql_statement_from_query(std::move(*query));
+  auto* select = std::get_if<Select>(&*query);
+  if (select == nullptr) {
+    return core::fail(SqlParser::syntax_error("SELECT ... INTO takes a single SELECT, not a set operation"));
+  }
+  return SqlStatement{CreateTableAs{std::move(**into), false, CreateTableAs::Query{std::move(*select), true}}};
 }
 
 // Cursor after CREATE TABLE.
@@ -61,7 +68,10 @@ core::Result<SqlStatement> create_or_replace(SqlParser& p) {
         "CREATE OR REPLACE applies to a VIEW only in this release; DROP the object and CREATE it again"));
   }
   p.advance();
-  if (p.peek_keyword("if")) {
+  // IF NOT EXISTS is caught both where it belongs (after VIEW) and where it is
+  // often written (after the view's name).
+  const std::size_t after_name = p.peek(1) != nullptr && p.peek(1)->is_sym('.') ? 3 : 1;
+  if (p.peek_keyword("if") || sql_token_is_keyword(p.peek(after_name), "if")) {
     return core::fail(SqlParser::syntax_error(
         "CREATE OR REPLACE VIEW takes no IF NOT EXISTS: it already succeeds when the view exists"));
   }
@@ -135,7 +145,7 @@ constexpr FirstWord kFirstWords[] = {
     {"update", parser_data_change_statement},
     {"delete", parser_data_change_statement},
     {"merge", parser_data_change_statement},
-    {"with", not_parsed_yet},
+    {"with", sql_parse_with},
     {"create", create_statement},
     {"drop", parse_drop},
     {"alter", read_alter},
@@ -155,7 +165,18 @@ constexpr FirstWord kFirstWords[] = {
 
 }  // namespace dispatch_detail
 
-core::Result<SqlStatement> parser_data_change_statement(SqlParser& p) { return dispatch_detail::not_parsed_yet(p); }
+SqlStatement sql_statement_from_query(SelectOrSetQuery query) {
+  if (auto* select = std::get_if<Select>(&query)) return SqlStatement{std::move(*select)};
+  return SqlStatement{std::move(std::get<SetQuery>(query))};
+}
+
+core::Result<SqlStatement> parser_data_change_statement(SqlParser& p) {
+  using dispatch_detail::wrap;
+  if (p.peek_keyword("insert")) return wrap(sql_parse_insert(p));
+  if (p.peek_keyword("update")) return wrap(sql_parse_update(p));
+  if (p.peek_keyword("delete")) return wrap(sql_parse_delete(p));
+  return wrap(sql_parse_merge(p));
+}
 
 void parser_skip_work_or_transaction(SqlParser& p) {
   if (p.peek_keyword("work") || p.peek_keyword("transaction")) p.advance();

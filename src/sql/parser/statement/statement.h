@@ -9,6 +9,7 @@
 #include "core/error.h"
 #include "sql/ast/statement.h"
 #include "sql/parser/parser.h"
+#include "sql/parser/statement/select/set_query.h"
 
 namespace quorvyn::sql {
 
@@ -22,5 +23,8 @@ void parser_skip_work_or_transaction(SqlParser& p);
 // INSERT, UPDATE, DELETE or MERGE at the cursor, read by its own parser; also
 // the body of a WITH.
 core::Result<SqlStatement> parser_data_change_statement(SqlParser& p);
+
+// The `Select` or `SetQuery` statement of a parsed query.
+SqlStatement sql_statement_from_query(SelectOrSetQuery query);
 
 }  // namespace quorvyn::sql

@@ -5,6 +5,9 @@
 #include <fmt/format.h>
 
 #include "sql/parser/drop.h"
+#include "sql/parser/statement/select/select.h"
+#include "sql/parser/statement/select/select_rules.h"
+#include "sql/parser/statement/select/set_query.h"
 
 namespace quorvyn::sql {
 namespace utility_detail {
@@ -141,8 +144,11 @@ core::Result<SqlStatement> sql_parse_explain(SqlParser& p) {
     p.advance();
     cost = true;
   }
-  (void)cost;
-  return core::fail(SqlParser::syntax_error("EXPLAIN is not parsed yet"));
+  auto select = sql_parse_select(p);
+  if (!select) return core::fail(select.error());
+  if (auto st = sql_refuse_set_operation_here(p); !st) return core::fail(st.error());
+  if (auto st = sql_refuse_for_update_in(select->for_update, "EXPLAIN"); !st) return core::fail(st.error());
+  return SqlStatement{Explain{std::move(*select), cost}};
 }
 
 core::Result<SqlStatement> sql_parse_create_object(SqlParser& p) {

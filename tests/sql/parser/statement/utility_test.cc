@@ -88,5 +88,29 @@ TEST(UtilityStatements, RefusalsCarryTheirTexts) {
   for (const auto& c : cases) EXPECT_EQ(statement_kind_or_error(c.sql), c.error) << c.sql;
 }
 
+TEST(UtilityStatements, ExplainTakesOneSelect) {
+  auto plain = parsed_as<Explain>("EXPLAIN SELECT a FROM t");
+  ASSERT_TRUE(plain);
+  EXPECT_FALSE(plain->cost);
+  EXPECT_EQ(plain->select, parsed_as<Select>("SELECT a FROM t"));
+  auto cost = parsed_as<Explain>("explain cost SELECT a FROM t WHERE a = 1");
+  ASSERT_TRUE(cost);
+  EXPECT_TRUE(cost->cost);
+
+  EXPECT_EQ(statement_kind_or_error("EXPLAIN ANALYZE SELECT a FROM t"),
+            "syntax error: expected `select`, got Some(Word(\"ANALYZE\"))");
+  EXPECT_EQ(statement_kind_or_error("EXPLAIN INSERT INTO t VALUES (1)"),
+            "syntax error: expected `select`, got Some(Word(\"INSERT\"))");
+  EXPECT_EQ(statement_kind_or_error("EXPLAIN SELECT a FROM t UNION SELECT a FROM u"),
+            "syntax error: UNION cannot be written here: a set operation combines two whole results, and this "
+            "position reads a single query (a subquery is evaluated once into a value set, a view body is stored as "
+            "one SELECT, an INSERT source is materialized once). Write the set query as the whole statement, or "
+            "combine the branches in the caller");
+  EXPECT_EQ(statement_kind_or_error("EXPLAIN SELECT * FROM t FOR UPDATE"),
+            "syntax error: FOR UPDATE cannot be used in EXPLAIN: the rows would not be locked for the calling "
+            "transaction, so the clause would parse and do nothing. Write the locking SELECT as a statement of its "
+            "own inside the transaction");
+}
+
 }  // namespace
 }  // namespace quorvyn::sql
