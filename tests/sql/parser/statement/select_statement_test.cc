@@ -32,6 +32,9 @@ TEST(SelectStatement, ReadsClausesIntoTheTree) {
       // COUNT(*) alone over ungrouped, unjoined rows is its own projection.
       {"SELECT COUNT(*) FROM t ORDER BY 1 LIMIT 5 OFFSET 1",
        "count(*) | from t | order pos:1 asc | limit 5 | offset 1"},
+      {"SELECT COUNT(*) FROM t WHERE x = 1 LIMIT 5", "count(*) | from t | where 1 group(s) | limit 5"},
+      {"SELECT * FROM t TABLESAMPLE BERNOULLI (50) WHERE a > 1 OR b IN (1, 2)",
+       "* | from t | sample BERNOULLI 50000 0 | where 3 group(s)"},
       {"SELECT COUNT(*) AS n FROM t", "items(agg:count(*) AS n) | from t"},
       {"SELECT COUNT(*) FROM t GROUP BY a", "items(agg:count(*)) | from t | group(a)"},
       {"SELECT COUNT(*) FROM t JOIN u ON t.a = u.a", "items(agg:count(*)) | from t | inner u on t.a=u.a"},
