@@ -95,6 +95,10 @@ TEST(CreateIndexParser, PartialIndexConditions) {
     std::string message;
   };
   const Refusal refusals[] = {
+      {"CREATE INDEX i ON t (a) WHERE b IN (SELECT x FROM u)",
+       "syntax error: a partial index's WHERE cannot hold a subquery"},
+      {"CREATE INDEX i ON t (a) WHERE EXISTS (SELECT k FROM u WHERE u.k = t.b)",
+       "syntax error: a partial index's WHERE cannot hold a subquery"},
       {"CREATE INDEX i ON t (a) WHERE lower(b) = 'x'",
        "syntax error: a partial index's WHERE compares columns with values in this release"},
       {"CREATE INDEX i ON t (a) WHERE c = 1 OR b + 1 > 2",
