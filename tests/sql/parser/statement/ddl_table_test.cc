@@ -293,5 +293,16 @@ TEST(CreateTableParser, Refusals) {
   }
 }
 
+// Crafted nesting in a CHECK or a generated column stops at the expression
+// depth bound instead of exhausting the stack.
+TEST(CreateTableParser, DeepExpressionsAreBounded) {
+  const std::string deep = std::string(500, '(') + "a" + std::string(500, ')');
+  for (const std::string& sql :
+       {"CREATE TABLE t (a INT CHECK (" + deep + " > 0))", "CREATE TABLE t (a INT, b INT AS (" + deep + ") STORED)"}) {
+    EXPECT_EQ(error_of(create_table(sql)),
+              "syntax error: expression is nested too deeply: at most 64 levels of nesting are supported");
+  }
+}
+
 }  // namespace
 }  // namespace quorvyn::sql
