@@ -1,5 +1,7 @@
 # make test: install what is missing, build with AddressSanitizer and
 #            UndefinedBehaviorSanitizer, run every test.
+# make fuzz: build the SQL parser's libFuzzer target and run it for FUZZ_SECONDS
+#            (the test build runs a short deterministic pass instead).
 # make run:  install what is missing, build optimised, run the main job
 #            (`quorvyn config validate quorvyn.toml`; RUN_ARGS=... runs another command).
 JOBS ?= $(shell nproc)
@@ -7,7 +9,7 @@ ASAN_DIR := build/asan
 REL_DIR := build/release
 GENERATOR := -G Ninja
 
-.PHONY: deps test run build-asan build-release bench format clean
+.PHONY: deps test run build-asan build-release bench fuzz format clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -39,6 +41,19 @@ bench: deps
 	@bash scripts/install-bench-deps.sh
 	cmake -S . -B build/bench $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DQUORVYN_TESTS=OFF -DQUORVYN_BENCH=ON
 	cmake --build build/bench -j $(JOBS)
+
+# The build is instrumented by g++ (-fsanitize-coverage=trace-pc) and linked
+# with clang's libFuzzer runtime: clang 14 cannot compile libstdc++ 12's
+# std::expected over a non-trivial error type, which every module uses.
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	@bash scripts/install-fuzz-deps.sh
+	cmake -S . -B build/fuzz $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DQUORVYN_SANITIZE=ON -DQUORVYN_TESTS=OFF \
+	  -DQUORVYN_FUZZ=ON -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1"
+	cmake --build build/fuzz -j $(JOBS) --target sql_parser_fuzz
+	mkdir -p build/fuzz/corpus
+	./build/fuzz/fuzz/sql_parser_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=4096 \
+	  build/fuzz/corpus fuzz/corpus/sql
 
 format:
 	git ls-files '*.h' '*.cc' | xargs clang-format -i

@@ -1,0 +1,1 @@
+SELECT dept, COUNT(*), SUM(salary) FROM emp GROUP BY CUBE (dept, role) HAVING COUNT(*) > 2

@@ -1,0 +1,1 @@
+SELECT e.name, d.name FROM emp e LEFT JOIN dept d ON e.dept_id = d.id WHERE e.salary BETWEEN 10 AND 20

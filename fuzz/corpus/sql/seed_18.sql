@@ -1,0 +1,1 @@
+CREATE TYPE mood AS ENUM ('sad', 'ok', 'happy'); DROP TYPE IF EXISTS mood; SELECT * INTO archive FROM t

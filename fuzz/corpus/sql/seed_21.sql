@@ -1,0 +1,1 @@
+SELECT data->>'name', data->'tags' @> '["a"]', a || b, -x * (y + 2) / 3 FROM docs WHERE name ILIKE '%x%' AND v ~* '^a'
