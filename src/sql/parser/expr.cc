@@ -7,8 +7,8 @@
 
 #include "sql/ast/walk.h"
 #include "sql/parser/calls.h"
-#include "sql/parser/interval_text.h"
 #include "sql/parser/case_cast_forms.h"
+#include "sql/parser/interval_text.h"
 #include "sql/parser/value_types.h"
 #include "sql/parser/volatile.h"
 
@@ -112,17 +112,17 @@ std::optional<std::int64_t> whole_amount(std::string_view s) {
   return v;
 }
 
-core::Result<RowExpr> negate_literal(SqlValue v) {
+core::Result<SqlValue> negate_literal(SqlValue v) {
   switch (v.kind()) {
     case SqlValueKind::Int:
       if (v.as_int() == INT64_MIN) return fail(syntax(fmt::format("`-{}` is out of range for INT", v.as_int())));
-      return RowExpr::value(SqlValue::from_int(-v.as_int()));
+      return SqlValue::from_int(-v.as_int());
     case SqlValueKind::Double:
-      return RowExpr::value(SqlValue::from_finite_double(-v.as_double()));
+      return SqlValue::from_finite_double(-v.as_double());
     case SqlValueKind::Decimal:
-      return RowExpr::value(SqlValue::from_decimal(-v.as_decimal().mantissa, v.as_decimal().scale));
+      return SqlValue::from_decimal(-v.as_decimal().mantissa, v.as_decimal().scale);
     default:
-      return RowExpr::value(std::move(v));
+      return v;
   }
 }
 
@@ -569,12 +569,10 @@ core::Result<RowExpr> parse_primary(SqlParser& p) {
     if (auto st = p.expect_symbol(')'); !st) return fail(st.error());
     return inner;
   } else if (t->is_sym('-')) {
-    const SqlToken* n = p.peek(1);
-    if (n != nullptr && (n->kind == Kind::Int || n->kind == Kind::Num)) {
-      p.advance();
-      auto v = parse_value(p);
+    if (sql_at_negative_number(p)) {
+      auto v = sql_parse_negative_number(p);
       if (!v) return fail(v.error());
-      return negate_literal(std::move(*v));
+      return RowExpr::value(std::move(*v));
     }
     return fail(
         syntax("unary minus applies only to a numeric literal in this release: write `0 - x` to negate a column or an "
@@ -584,6 +582,18 @@ core::Result<RowExpr> parse_primary(SqlParser& p) {
   }
   if (!result) return result;
   return sql_expr_check_depth(std::move(*result));
+}
+
+bool sql_at_negative_number(const SqlParser& p) {
+  const SqlToken* n = p.peek(1);
+  return p.peek_symbol('-') && n != nullptr && (n->kind == SqlToken::Kind::Int || n->kind == SqlToken::Kind::Num);
+}
+
+core::Result<SqlValue> sql_parse_negative_number(SqlParser& p) {
+  p.advance();
+  auto v = parse_value(p);
+  if (!v) return v;
+  return expr_detail::negate_literal(std::move(*v));
 }
 
 }  // namespace quorvyn::sql

@@ -30,6 +30,11 @@ core::Result<RowExpr> parse_interval_step(SqlParser& p, RowExpr left, bool minus
 // The canonical interval unit of a word (lower-cased, one trailing `s` dropped).
 std::optional<std::string> interval_unit_name(std::string_view word);
 
+// `-` followed by a numeric literal: the cursor is on the `-`. Reads both and
+// gives the negated number; the most negative INT cannot be negated.
+core::Result<SqlValue> sql_parse_negative_number(SqlParser& p);
+bool sql_at_negative_number(const SqlParser& p);
+
 // Fails when `e` is deeper than the parser allows.
 core::Result<RowExpr> sql_expr_check_depth(RowExpr e);
 

@@ -61,6 +61,7 @@ TEST(AlterTableParser, AcceptedActions) {
        "t",
        {A::AlterType{"c", text, RowExpr::concat(RowExpr::column("c"), RowExpr::value(SqlValue::from_text("x")))}}},
       {"ALTER TABLE t ALTER c SET DEFAULT 5", "t", {A::SetDefault{"c", SqlValue::from_int(5)}}},
+      {"ALTER TABLE t ALTER c SET DEFAULT -5", "t", {A::SetDefault{"c", SqlValue::from_int(-5)}}},
       {"ALTER TABLE t ALTER COLUMN c SET DEFAULT NULL", "t", {A::SetDefault{"c", SqlValue::null()}}},
       {"ALTER TABLE t ALTER COLUMN c DROP DEFAULT", "t", {A::SetDefault{"c", std::nullopt}}},
       {"ALTER TABLE t DROP CONSTRAINT c1", "t", {A::DropConstraint{"c1", false}}},

@@ -63,6 +63,15 @@ TEST(CreateTableParser, ColumnsAndColumnConstraints) {
   EXPECT_EQ(t->checks[0], (CheckConstraint{std::nullopt, RowExpr::compare(col("qty"), CompareOp::Gt, int_value(0))}));
 }
 
+TEST(CreateTableParser, NegativeNumbersAreLiteralDefaults) {
+  auto t = create_table("CREATE TABLE t (a INT DEFAULT -1, b DOUBLE DEFAULT -2.5, c DECIMAL DEFAULT -0.50)");
+  ASSERT_TRUE(t) << t.error().message();
+  ASSERT_EQ(t->columns.size(), 3u);
+  EXPECT_EQ(t->columns[0].default_value, SqlValue::from_int(-1));
+  EXPECT_EQ(sql_value_display(*t->columns[1].default_value), sql_value_display(SqlValue::from_finite_double(-2.5)));
+  EXPECT_EQ(sql_value_display(*t->columns[2].default_value), "-0.50");
+}
+
 TEST(CreateTableParser, CompositePrimaryKeyAddsHiddenColumn) {
   auto t = create_table("CREATE TABLE t (a INT, b TEXT, c INT, PRIMARY KEY (b, a))");
   ASSERT_TRUE(t) << t.error().message();
@@ -275,6 +284,7 @@ TEST(CreateTableParser, Refusals) {
       {"CREATE TABLE t (created DATE DEFAULT Current_Date)", "syntax error: `DEFAULT CURRENT_DATE`" + clock_tail},
       {"CREATE TABLE t (a INT DEFAULT (1))", "syntax error: DEFAULT for column `a` must be a literal value"},
       {"CREATE TABLE t (a INT DEFAULT b)", "syntax error: DEFAULT for column `a` must be a literal value"},
+      {"CREATE TABLE t (a INT DEFAULT - b)", "syntax error: DEFAULT for column `a` must be a literal value"},
       {"CREATE TABLE t (a INT,)", "syntax error: expected identifier, got Some(Sym(')'))"},
       {"CREATE TABLE t (check INT)", "syntax error: expected `(`, got Some(Word(\"INT\"))"},
       {"CREATE TABLE t (a INT, UNIQUE (a b))", "syntax error: expected `,` or `)` in UNIQUE, got Some(Word(\"b\"))"},

@@ -111,7 +111,7 @@ core::Result<AlterAction> read_alter_column(SqlParser& p) {
     p.advance();
     if (p.peek_keyword("default")) {
       p.advance();
-      auto v = parse_value(p);
+      auto v = sql_at_negative_number(p) ? sql_parse_negative_number(p) : parse_value(p);
       if (!v) return core::fail(v.error());
       return AlterAction{AlterAction::SetDefault{std::move(*column), std::move(*v)}};
     }

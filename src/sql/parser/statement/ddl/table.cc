@@ -442,6 +442,9 @@ core::Result<SqlValue> sql_parse_column_default(SqlParser& p, std::string_view c
     }
   }
   if (p.at_value_start()) return parse_value(p);
+  // `-1` after the word DEFAULT arrives as `-` and `1`; a negative number is a
+  // literal all the same.
+  if (sql_at_negative_number(p)) return sql_parse_negative_number(p);
   return core::fail(syntax(fmt::format("DEFAULT for column `{}` must be a literal value", column)));
 }
 
