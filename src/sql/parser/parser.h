@@ -45,6 +45,11 @@ class SqlParser {
   // Removes `count` tokens starting at `from` (past the cursor); SELECT ... INTO
   // takes its clause out so that a plain SELECT remains.
   void erase_tokens(std::size_t from, std::size_t count);
+  // Puts `t` in place of the token at `at` (past the cursor); an EXISTS
+  // subquery swaps the literal select list it is about to drop for `*`.
+  void replace_token(std::size_t at, SqlToken t) {
+    if (at < tokens_.size()) tokens_[at] = std::move(t);
+  }
 
   bool peek_keyword(std::string_view kw) const;
   bool peek_keyword_after(std::string_view kw) const;

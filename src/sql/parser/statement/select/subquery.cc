@@ -49,6 +49,33 @@ std::optional<CorrelationPair> correlation_of(const Predicate& pred, std::size_t
   return CorrelationPair{index, r->name, l->name};
 }
 
+bool droppable_literal(const SqlToken& t) {
+  switch (t.kind) {
+    case SqlToken::Kind::Int:
+    case SqlToken::Kind::Num:
+    case SqlToken::Kind::Str:
+      return true;
+    default:
+      return sql_token_is_keyword(&t, "null") || sql_token_is_keyword(&t, "true") || sql_token_is_keyword(&t, "false");
+  }
+}
+
+// Cursor on SELECT. EXISTS (SELECT 1 FROM u ...) is the usual spelling, but a
+// literal select list takes no FROM in a query of its own; the rewrite below
+// replaces the select list anyway, so a list of plain literals before FROM
+// is read as `*`. Placeholders are left alone: they must still take their
+// values in order.
+void exists_select_list_as_star(SqlParser& p) {
+  const auto& toks = p.tokens();
+  const std::size_t first = p.cursor() + 1;
+  if (first >= toks.size() || !droppable_literal(toks[first])) return;
+  std::size_t end = first + 1;
+  while (end + 1 < toks.size() && toks[end].is_sym(',') && droppable_literal(toks[end + 1])) end += 2;
+  if (end >= toks.size() || !sql_token_is_keyword(&toks[end], "from")) return;
+  p.erase_tokens(first + 1, end - first - 1);
+  p.replace_token(first, SqlToken::symbol('*'));
+}
+
 }  // namespace subquery_detail
 
 core::Result<Box<Select>> sql_read_where_subquery(SqlParser& p, std::string_view context) {
@@ -64,6 +91,7 @@ core::Result<SubqueryPredicate> sql_parse_where_exists(SqlParser& p) {
   if (negated) p.advance();
   if (auto st = p.expect_keyword("exists"); !st) return core::fail(st.error());
   if (auto st = p.expect_symbol('('); !st) return core::fail(st.error());
+  if (p.peek_keyword("select")) subquery_detail::exists_select_list_as_star(p);
   auto select = subquery_detail::single_block(p, "an EXISTS subquery");
   if (!select) return core::fail(select.error());
   if (auto st = p.expect_symbol(')'); !st) return core::fail(st.error());
