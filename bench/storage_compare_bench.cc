@@ -427,7 +427,7 @@ void compare_print_table(const CompareReporter& r, const std::vector<CompareEngi
     };
     for (const auto& e : engines) {
       auto v = value(e.name);
-      line += v ? fmt::format("{:>14.0f}", *v) : fmt::format("{:>14}", "-");
+      line += !v ? fmt::format("{:>14}", "-") : *v < 100 ? fmt::format("{:>14.3f}", *v) : fmt::format("{:>14.0f}", *v);
     }
     auto q = value("quorvyn");
     for (std::size_t i = 1; i < engines.size(); ++i) {
