@@ -303,8 +303,16 @@ class AppendLogEngine final : public Storage, public std::enable_shared_from_thi
   bool append_poisoned_ = false;
 
   // Caches, each under its own lock.
-  std::mutex value_cache_mu_;
-  std::unique_ptr<LruCache<CachedValue>> value_cache_;
+  // The value cache is split by key hash into shards, each holding its share
+  // of the entry and byte bounds behind its own "value cache lock", so reads
+  // on many threads do not queue on one lock. A small cache is one shard.
+  struct ValueCacheShard {
+    std::mutex mu;
+    std::unique_ptr<LruCache<CachedValue>> cache;
+  };
+  std::vector<std::unique_ptr<ValueCacheShard>> value_shards_;
+  ValueCacheShard& value_shard(std::string_view key);
+  void value_cache_clear();
   std::mutex locator_cache_mu_;
   std::unique_ptr<LruCache<Locator>> locator_cache_;
   // Counts clears of the locator cache: a locator looked up in an index that
@@ -312,15 +320,15 @@ class AppendLogEngine final : public Storage, public std::enable_shared_from_thi
   std::uint64_t locator_epoch_ = 0;
 
   // Read-only descriptors per segment, opened on first read, at most
-  // max_open_segment_files of them (least recently used closed first; a reader
-  // holding one keeps it alive).
+  // max_open_segment_files of them (the least recently used is closed first; a
+  // read still holding it keeps it open until it ends). Lookups share the lock.
   struct SegmentReader {
     std::shared_ptr<platform::File> file;
-    std::list<std::uint64_t>::iterator lru;
+    std::atomic<std::uint64_t> last_use{0};
   };
-  std::mutex readers_mu_;
+  std::shared_mutex readers_mu_;
   std::map<std::uint64_t, SegmentReader> readers_;
-  std::list<std::uint64_t> readers_lru_;  // most recent first
+  std::atomic<std::uint64_t> reader_clock_{0};
 
   // Rebuilding the on-disk index replaces its files: held exclusively by a
   // rebuild (taken before the storage lock), shared by readers of those files.

@@ -277,7 +277,16 @@ core::Result<std::shared_ptr<AppendLogEngine>> storage_open_append_log(StorageOp
   e.pins_ = std::make_shared<PinTable>();
   e.maintenance_ = std::make_shared<MaintenanceSignal>();
   std::uint64_t entries = std::max<std::uint64_t>(1, o.index_cache_entries);
-  e.value_cache_ = std::make_unique<LruCache<AppendLogEngine::CachedValue>>(entries, o.value_cache_max_bytes);
+  // Shards only where each still holds a useful share; a small cache keeps
+  // exact least-recently-used order.
+  std::uint64_t shards = entries >= 4096 ? 16 : 1;
+  for (std::uint64_t i = 0; i < shards; ++i) {
+    auto shard = std::make_unique<AppendLogEngine::ValueCacheShard>();
+    std::uint64_t bytes =
+        o.value_cache_max_bytes == 0 ? 0 : std::max<std::uint64_t>(1, o.value_cache_max_bytes / shards);
+    shard->cache = std::make_unique<LruCache<AppendLogEngine::CachedValue>>(entries / shards, bytes);
+    e.value_shards_.push_back(std::move(shard));
+  }
   e.locator_cache_ = std::make_unique<LruCache<Locator>>(entries);
   e.dir_lock_ = std::move(*lock);
   e.options_ = std::move(o);

@@ -30,45 +30,50 @@ core::Result<Bytes> AppendLogEngine::seal_payload(std::string_view payload) cons
 core::Result<Bytes> AppendLogEngine::open_sealed(Bytes stored) const { return storage_open_sealed(*cipher_, stored); }
 
 Result<std::shared_ptr<platform::File>> AppendLogEngine::segment_reader(std::uint64_t segment) {
-  std::lock_guard lock(readers_mu_);
-  if (auto it = readers_.find(segment); it != readers_.end()) {
-    readers_lru_.splice(readers_lru_.begin(), readers_lru_, it->second.lru);
-    return it->second.file;
+  {
+    std::shared_lock lock(readers_mu_);
+    if (auto it = readers_.find(segment); it != readers_.end()) {
+      it->second.last_use.store(reader_clock_.fetch_add(1, std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+      return it->second.file;
+    }
   }
   auto file = platform::File::open(storage_segment_path(dir_, segment), platform::File::Mode::ReadOnly);
   if (!file) return core::fail(file.error());
+  std::unique_lock lock(readers_mu_);
+  if (auto it = readers_.find(segment); it != readers_.end()) return it->second.file;  // opened meanwhile
   std::size_t cap = static_cast<std::size_t>(std::max<std::uint64_t>(1, options_.max_open_segment_files));
-  while (readers_.size() >= cap && !readers_lru_.empty()) {
-    // A read still using the evicted descriptor keeps it open until it ends.
-    readers_.erase(readers_lru_.back());
-    readers_lru_.pop_back();
+  while (readers_.size() >= cap) {
+    auto oldest = readers_.begin();
+    for (auto it = readers_.begin(); it != readers_.end(); ++it) {
+      if (it->second.last_use.load(std::memory_order_relaxed) <
+          oldest->second.last_use.load(std::memory_order_relaxed)) {
+        oldest = it;
+      }
+    }
+    readers_.erase(oldest);
   }
-  auto shared = std::make_shared<platform::File>(std::move(*file));
-  readers_lru_.push_front(segment);
-  readers_.emplace(segment, SegmentReader{shared, readers_lru_.begin()});
-  return shared;
+  auto [it, inserted] = readers_.try_emplace(segment);
+  it->second.file = std::make_shared<platform::File>(std::move(*file));
+  it->second.last_use.store(reader_clock_.fetch_add(1, std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  return it->second.file;
 }
 
 void AppendLogEngine::drop_segment_readers(const std::vector<std::uint64_t>& segments) {
-  std::lock_guard lock(readers_mu_);
-  for (auto id : segments) {
-    if (auto it = readers_.find(id); it != readers_.end()) {
-      readers_lru_.erase(it->second.lru);
-      readers_.erase(it);
-    }
-  }
+  std::unique_lock lock(readers_mu_);
+  for (auto id : segments) readers_.erase(id);
 }
 
 std::size_t AppendLogEngine::open_segment_files() {
-  std::lock_guard lock(readers_mu_);
+  std::shared_lock lock(readers_mu_);
   return readers_.size();
 }
 
 Result<std::optional<StorageValue>> AppendLogEngine::read_locator(const Bytes& key, const Locator& loc) {
   if (storage_is_expired(loc.expires_at_ms, platform::wall_clock_ms())) return std::nullopt;
   {
-    std::lock_guard lock(value_cache_mu_);
-    if (CachedValue* hit = value_cache_->lookup(key); hit && hit->segment == loc.segment && hit->offset == loc.offset) {
+    ValueCacheShard& shard = value_shard(key);
+    std::lock_guard lock(shard.mu);
+    if (CachedValue* hit = shard.cache->lookup(key); hit && hit->segment == loc.segment && hit->offset == loc.offset) {
       return StorageValue{hit->value, loc.version, loc.expires_at_ms};
     }
   }

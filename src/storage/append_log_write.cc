@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include <fmt/format.h>
+#include <xxhash.h>
 
 #include "platform/clock.h"
 #include "storage/append_log.h"
@@ -163,13 +164,27 @@ core::Result<std::uint64_t> AppendLogEngine::append_frame(std::string_view frame
 
 void AppendLogEngine::value_cache_put(const Bytes& key, Bytes value, std::uint64_t segment, std::uint64_t offset) {
   std::uint64_t weight = key.size() + value.size();
-  std::lock_guard lock(value_cache_mu_);
-  value_cache_->insert(key, CachedValue{std::move(value), segment, offset}, weight);
+  ValueCacheShard& shard = value_shard(key);
+  std::lock_guard lock(shard.mu);
+  shard.cache->insert(key, CachedValue{std::move(value), segment, offset}, weight);
 }
 
 void AppendLogEngine::value_cache_remove(const Bytes& key) {
-  std::lock_guard lock(value_cache_mu_);
-  value_cache_->remove(key);
+  ValueCacheShard& shard = value_shard(key);
+  std::lock_guard lock(shard.mu);
+  shard.cache->remove(key);
+}
+
+AppendLogEngine::ValueCacheShard& AppendLogEngine::value_shard(std::string_view key) {
+  if (value_shards_.size() == 1) return *value_shards_[0];
+  return *value_shards_[XXH3_64bits(key.data(), key.size()) % value_shards_.size()];
+}
+
+void AppendLogEngine::value_cache_clear() {
+  for (auto& shard : value_shards_) {
+    std::lock_guard lock(shard->mu);
+    shard->cache->clear();
+  }
 }
 
 core::Status AppendLogEngine::group_commit_wait(std::uint64_t seq) {

@@ -272,10 +272,7 @@ core::Result<CompactionReport> AppendLogEngine::run_full_compaction() {
     for (auto id : old_segments) (void)storage_remove_path(storage_segment_path(dir_, id));
   }
   drop_segment_readers(old_segments);
-  {
-    std::lock_guard lock(value_cache_mu_);
-    value_cache_->clear();
-  }
+  value_cache_clear();
   if (partition_in_use_) (void)rebuild_paged_index();
   return report;
 }
