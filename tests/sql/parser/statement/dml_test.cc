@@ -6,6 +6,8 @@
 
 #include "sql/ast/dml.h"
 #include "sql/ast/render.h"
+#include "sql/ast/statement.h"
+#include "sql/parser/entry.h"
 #include "sql/parser/statement/dml/insert.h"
 #include "sql/parser/statement/dml/merge.h"
 #include "sql/parser/statement/dml/returning.h"
@@ -318,6 +320,42 @@ TEST(MergeStatementTest, Refusals) {
        "syntax error: expected `nothing`, got Some(Word(\"UPDATE\"))"},
   };
   for (const auto& c : cases) EXPECT_EQ(merge_result(c.sql), std::string("ERR: ") + c.want) << c.sql;
+}
+
+}  // namespace
+}  // namespace quorvyn::sql
+
+namespace quorvyn::sql {
+namespace {
+
+// The statement entry reaches these readers and applies its own end checks.
+TEST(DmlThroughStatementEntryTest, TextsAndTrees) {
+  auto err = [](std::string_view sql) {
+    auto s = sql_parse_statement_plain(sql);
+    return s ? std::string("parsed") : s.error().message();
+  };
+  EXPECT_EQ(err("INSERT INTO t VALUES (1), (2, 3)"),
+            "syntax error: every VALUES tuple must have the same number of values: tuple 1 has 1, tuple 2 has 2");
+  EXPECT_EQ(err("MERGE INTO t USING s ON t.id = s.id"), "syntax error: MERGE needs at least one WHEN clause");
+  EXPECT_EQ(err("INSERT INTO t VALUES (1) ON DUPLICATE KEY UPDATE a = 2"),
+            "syntax error: ON DUPLICATE KEY UPDATE is MySQL's spelling; write ON CONFLICT (<key>) DO UPDATE SET c = "
+            "EXCLUDED.c");
+  EXPECT_EQ(err("UPDATE t SET a = 1 FROM s").rfind("syntax error: unexpected trailing token Word(\"FROM\")", 0), 0u);
+
+  auto del = sql_parse_statement_plain("DELETE FROM t WHERE a IN (1, 2, 3) AND b IN (4, 5);");
+  ASSERT_TRUE(del) << del.error().message();
+  const auto* d = std::get_if<Delete>(&del->stmt);
+  ASSERT_NE(d, nullptr);
+  ASSERT_TRUE(d->filter.has_value());
+  EXPECT_EQ(testing::where_text(*d->filter),
+            "[a Eq 1, b Eq 4] [a Eq 1, b Eq 5] [a Eq 2, b Eq 4] [a Eq 2, b Eq 5] [a Eq 3, b Eq 4] [a Eq 3, b Eq 5]");
+
+  auto upd = sql_parse_statement_plain("UPDATE t SET a = 1 WHERE NOT EXISTS (SELECT 1 FROM u WHERE u.k = t.c)");
+  ASSERT_TRUE(upd) << upd.error().message();
+  const auto* u = std::get_if<Update>(&upd->stmt);
+  ASSERT_NE(u, nullptr);
+  ASSERT_TRUE(u->filter.has_value());
+  EXPECT_EQ(testing::where_text(*u->filter), "[{t.c NotExists}]");
 }
 
 }  // namespace

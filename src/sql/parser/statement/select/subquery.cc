@@ -17,10 +17,9 @@ constexpr std::string_view kUncorrelated =
     "an EXISTS subquery is correlated by one equality with the outer query, as EXISTS (SELECT 1 FROM u WHERE u.k = "
     "t.c); qualify the outer column";
 
-// A single query block at the cursor, without a set operator after it or FOR UPDATE in it.
+// A single query block at the cursor, without a set operator after it or FOR
+// UPDATE in it. The SELECT reader counts the block against the nesting bound.
 core::Result<Select> single_block(SqlParser& p, std::string_view context) {
-  SqlNestingScope scope(p);
-  if (!scope.status()) return core::fail(scope.status().error());
   auto select = sql_parse_select(p);
   if (!select) return select;
   if (auto st = sql_refuse_set_operation_here(p); !st) return core::fail(st.error());
