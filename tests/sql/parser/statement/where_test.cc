@@ -165,6 +165,9 @@ TEST(WhereClauseTest, PlaceholdersAreBoundInOrder) {
                             {SqlValue::from_int(7), SqlValue::from_text("u"), SqlValue::null()});
   ASSERT_TRUE(w) << w.error().message();
   EXPECT_EQ(testing::where_text(*w), "[a Eq 7, b Eq 'u'] [a Eq 7, b Eq NULL]");
+  auto array = parse_where_text("WHERE ? = ANY(tags) AND b = ?", {SqlValue::from_int(5), SqlValue::from_text("u")});
+  ASSERT_TRUE(array) << array.error().message();
+  EXPECT_EQ(testing::where_text(*array), "[expr:array_position(tags, 5) IsNotNull NULL, b Eq 'u']");
 }
 
 TEST(WhereClauseTest, DeepParenthesesAreRefusedNotOverflowed) {

@@ -242,6 +242,7 @@ bool expression_continues(const SqlToken* t) {
 // A literal on the left is accepted only as `v op ANY|SOME|ALL (array)`.
 core::Result<std::optional<Groups>> literal_quantified(SqlParser& p) {
   const std::size_t start = p.cursor();
+  const std::size_t questions = p.questions_read();
   auto v = parse_value(p);
   if (!v) return core::fail(v.error());
   const SqlToken* op = p.peek();
@@ -258,7 +259,9 @@ core::Result<std::optional<Groups>> literal_quantified(SqlParser& p) {
     if (!groups) return core::fail(groups.error());
     return std::optional<Groups>(std::move(*groups));
   }
+  // The literal is read again (and refused) by the column form; a `?` it took must keep its value.
   p.set_cursor(start);
+  p.rewind_questions(questions);
   return std::optional<Groups>();
 }
 
