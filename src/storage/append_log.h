@@ -8,10 +8,15 @@
 // read and write fails until the directory is reopened, because the in-memory
 // index may describe writes that did not survive. Reopening replays the log.
 //
+// With engine "append-log-v2" an on-disk partition index (index/) is built at
+// open and close; point reads use it while it is current, and in keys-off-heap
+// mode it is the base of every read, the resident index holding only the delta.
+//
 // Locks: the storage lock (mu_) guards manifest, resident index, segment writer
 // and estimates; it may be held while taking the value cache, locator cache,
-// segment-reader or pin locks, never the reverse. The commit mutex and the
-// storage lock are never held together. Values are read with pread on
+// paged-index, segment-reader or pin locks, never the reverse. The rebuild lock
+// of the on-disk index is taken before the storage lock. The commit mutex and
+// the storage lock are never held together. Values are read with pread on
 // descriptors kept open per segment, outside every cache lock.
 #pragma once
 
@@ -20,7 +25,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
