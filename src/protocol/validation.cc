@@ -2,34 +2,12 @@
 
 #include <limits>
 
+#include "core/unicode_text.h"
 #include "protocol/op_facts.h"
 
 namespace quorvyn::protocol {
 
 namespace {
-
-bool validation_is_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
-// Decodes the UTF-8 sequence starting at `i`; invalid bytes decode as
-// themselves, which are never white space.
-char32_t validation_decode_at(std::string_view s, std::size_t i, std::size_t& len) {
-  auto b = static_cast<unsigned char>(s[i]);
-  len = 1;
-  if (b < 0x80) return b;
-  std::size_t need = (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
-  if (need == 0 || i + need > s.size()) return 0xFFFF'FFFF;
-  char32_t c = b & (0xFF >> (need + 1));
-  for (std::size_t k = 1; k < need; ++k) {
-    auto n = static_cast<unsigned char>(s[i + k]);
-    if ((n & 0xC0) != 0x80) return 0xFFFF'FFFF;
-    c = (c << 6) | (n & 0x3F);
-  }
-  len = need;
-  return c;
-}
 
 // Index of the first byte of the last code point ending at `end`.
 std::size_t validation_last_start(std::string_view s, std::size_t end) {
@@ -44,7 +22,7 @@ std::string_view proto_trim_unicode_space(std::string_view s) {
   std::size_t begin = 0;
   while (begin < s.size()) {
     std::size_t len = 1;
-    if (!validation_is_white_space(validation_decode_at(s, begin, len))) break;
+    if (!core::unicode_is_white_space(core::utf8_decode_at(s, begin, len))) break;
     begin += len;
   }
   std::size_t end = s.size();
@@ -52,8 +30,8 @@ std::string_view proto_trim_unicode_space(std::string_view s) {
     std::size_t start = validation_last_start(s, end);
     if (start < begin) start = end - 1;
     std::size_t len = 1;
-    char32_t c = validation_decode_at(s, start, len);
-    if (start + len != end || !validation_is_white_space(c)) break;
+    char32_t c = core::utf8_decode_at(s, start, len);
+    if (start + len != end || !core::unicode_is_white_space(c)) break;
     end = start;
   }
   return s.substr(begin, end - begin);

@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "core/unicode_text.h"
+
 namespace quorvyn::core {
 namespace config_text_detail {
 
@@ -48,10 +50,7 @@ Decoded decode_before(std::string_view s, std::size_t end) {
   return {};
 }
 
-bool is_white_space(char32_t cp) {
-  return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
-         (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F || cp == 0x3000;
-}
+bool is_white_space(char32_t cp) { return unicode_is_white_space(cp); }
 
 // Code points shown escaped: controls, separators other than the plain space,
 // the invisible format characters, surrogates and private-use characters, all of

@@ -6,41 +6,19 @@
 #include "core/pipeline/cross_model_registry.h"
 #include "core/pipeline/dispatch.h"
 #include "core/pipeline/telemetry.h"
+#include "core/unicode_text.h"
 #include "protocol/validation.h"
 
 namespace quorvyn::core {
 
 namespace entry_detail {
 
-bool is_unicode_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
-// Decodes one UTF-8 code point at `i`; a malformed byte decodes alone as a
-// value that is never white space.
-char32_t decode_at(std::string_view s, std::size_t i, std::size_t& len) {
-  auto b = static_cast<unsigned char>(s[i]);
-  len = 1;
-  if (b < 0x80) return b;
-  std::size_t need = (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
-  if (need == 0 || i + need > s.size()) return 0xFFFF'FFFF;
-  char32_t c = b & (0xFF >> (need + 1));
-  for (std::size_t k = 1; k < need; ++k) {
-    auto n = static_cast<unsigned char>(s[i + k]);
-    if ((n & 0xC0) != 0x80) return 0xFFFF'FFFF;
-    c = (c << 6) | (n & 0x3F);
-  }
-  len = need;
-  return c;
-}
-
 std::vector<std::string_view> split_words(std::string_view s) {
   std::vector<std::string_view> words;
   std::size_t start = std::string_view::npos;
   for (std::size_t i = 0; i < s.size();) {
     std::size_t len = 1;
-    bool space = is_unicode_space(decode_at(s, i, len));
+    bool space = unicode_is_white_space(utf8_decode_at(s, i, len));
     if (space && start != std::string_view::npos) {
       words.push_back(s.substr(start, i - start));
       start = std::string_view::npos;

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "core/unicode_text.h"
 #include "sql/types/decimal.h"
 #include "sql/types/double_text.h"
 
@@ -310,10 +311,7 @@ void debug_escape(char32_t c, char quote, std::string& out) {
 
 }  // namespace token_detail
 
-bool sql_is_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0d) || c == 0x20 || c == 0x85 || c == 0xa0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200a) || c == 0x2028 || c == 0x2029 || c == 0x202f || c == 0x205f || c == 0x3000;
-}
+bool sql_is_white_space(char32_t c) { return core::unicode_is_white_space(c); }
 
 std::u32string sql_decode_utf8(std::string_view text) {
   std::u32string out;
