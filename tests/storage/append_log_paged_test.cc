@@ -3,7 +3,9 @@
 // bound on open segment descriptors.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "storage/append_log.h"
@@ -284,6 +286,47 @@ TEST(AppendLogPagedTest, SegmentDescriptorsAreCappedAndReopenedOnDemand) {
   auto full = compact(*e);
   ASSERT_TRUE(full) << full.error().message();
   EXPECT_EQ(read_get(*e, "k7"), std::string(60, 'a' + 7));
+}
+
+TEST(AppendLogPagedTest, ConcurrentReadersSeeWholeValuesWhileAWriterRewrites) {
+  // A sharded value cache (many entries) with a small segment size: readers
+  // race cache fills, evictions, segment rolls and descriptor reopening.
+  test_util::TempDir dir;
+  auto o = storage_open_options_default(dir.path());
+  o.fsync = false;
+  o.segment_max_bytes = 4096;
+  o.max_open_segment_files = 3;
+  o.index_cache_entries = 8192;
+  o.value_cache_max_bytes = 4096;
+  auto e = paged_open(o);
+  ASSERT_TRUE(e);
+  const int keys = 64;
+  auto value_of = [](int k, int round) { return std::to_string(k) + ":" + std::string(40, 'a' + round % 26); };
+  for (int k = 0; k < keys; ++k) ASSERT_TRUE(e->put(pk("k" + std::to_string(k)), pv(value_of(k, 0))));
+  std::atomic<bool> stop{false};
+  std::atomic<int> bad{0};
+  std::vector<std::thread> readers;
+  for (int t = 0; t < 4; ++t) {
+    readers.emplace_back([&, t] {
+      for (int i = 0; !stop.load(); ++i) {
+        int k = (i * 7 + t) % keys;
+        auto v = e->get(pk("k" + std::to_string(k)));
+        // Every read is some whole value written for that key.
+        if (!v || !*v || (*v)->payload.rfind(std::to_string(k) + ":", 0) != 0 ||
+            (*v)->payload.size() != value_of(k, 0).size()) {
+          bad.fetch_add(1);
+        }
+      }
+    });
+  }
+  for (int round = 1; round < 30; ++round) {
+    for (int k = 0; k < keys; ++k) ASSERT_TRUE(e->put(pk("k" + std::to_string(k)), pv(value_of(k, round))));
+  }
+  stop = true;
+  for (auto& th : readers) th.join();
+  EXPECT_EQ(bad.load(), 0);
+  EXPECT_LE(e->open_segment_files(), 3u);
+  for (int k = 0; k < keys; ++k) EXPECT_EQ(read_get(*e, "k" + std::to_string(k)), value_of(k, 29));
 }
 
 }  // namespace
