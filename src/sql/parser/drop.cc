@@ -90,16 +90,10 @@ core::Result<SqlStatement> parse_drop(SqlParser& p) {
     return SqlStatement{DropTable{std::move(*name), *if_exists}};
   }
   if (p.peek_keyword("trigger")) {
-    return core::fail(SqlParser::syntax_error(
-        "DROP TRIGGER is not supported in this release: a trigger needs an execution and ordering model (when it "
-        "runs relative to the statement that fired it, and to other triggers) that this engine has no way to "
-        "express; the supported statements are CREATE TABLE, CREATE VIEW and CREATE [UNIQUE] INDEX"));
+    return core::fail(SqlParser::syntax_error(fmt::format("DROP {}", kSqlTriggerRefusal)));
   }
   if (p.peek_keyword("materialized")) {
-    return core::fail(SqlParser::syntax_error(
-        "DROP MATERIALIZED VIEW statements are sent on their own, not inside a script or a WITH: CREATE "
-        "MATERIALIZED VIEW v AS SELECT ..., REFRESH MATERIALIZED VIEW v to refresh its rows, DROP MATERIALIZED VIEW "
-        "v. A plain CREATE VIEW is always current and needs no refresh"));
+    return core::fail(SqlParser::syntax_error(fmt::format("DROP {}", kSqlMaterializedRefusal)));
   }
   if (p.peek_keyword("type") || p.peek_keyword("schema") || p.peek_keyword("database")) {
     DropObject obj;

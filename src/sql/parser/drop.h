@@ -13,6 +13,17 @@
 
 namespace quorvyn::sql {
 
+// The refusals of the statement kinds this dialect does not have; CREATE and
+// DROP fill "CREATE {}" and "DROP {}" with them.
+inline constexpr std::string_view kSqlTriggerRefusal =
+    "TRIGGER is not supported in this release: a trigger needs an execution and ordering model (when it runs "
+    "relative to the statement that fired it, and to other triggers) that this engine has no way to express; the "
+    "supported statements are CREATE TABLE, CREATE VIEW and CREATE [UNIQUE] INDEX";
+inline constexpr std::string_view kSqlMaterializedRefusal =
+    "MATERIALIZED VIEW statements are sent on their own, not inside a script or a WITH: CREATE MATERIALIZED VIEW v "
+    "AS SELECT ..., REFRESH MATERIALIZED VIEW v to refresh its rows, DROP MATERIALIZED VIEW v. A plain CREATE VIEW "
+    "is always current and needs no refresh";
+
 core::Result<SqlStatement> parse_drop(SqlParser& p);
 core::Result<bool> parse_if_exists(SqlParser& p);
 core::Result<bool> parse_if_not_exists(SqlParser& p);

@@ -18,16 +18,6 @@
 namespace quorvyn::sql {
 namespace dispatch_detail {
 
-// Shared with DROP TRIGGER / DROP MATERIALIZED, which fill "DROP {}".
-constexpr std::string_view kTriggerRefusal =
-    "TRIGGER is not supported in this release: a trigger needs an execution and ordering model (when it runs "
-    "relative to the statement that fired it, and to other triggers) that this engine has no way to express; the "
-    "supported statements are CREATE TABLE, CREATE VIEW and CREATE [UNIQUE] INDEX";
-constexpr std::string_view kMaterializedRefusal =
-    "MATERIALIZED VIEW statements are sent on their own, not inside a script or a WITH: CREATE MATERIALIZED VIEW v "
-    "AS SELECT ..., REFRESH MATERIALIZED VIEW v to refresh its rows, DROP MATERIALIZED VIEW v. A plain CREATE VIEW "
-    "is always current and needs no refresh";
-
 template <typename T>
 core::Result<SqlStatement> wrap(core::Result<T> r) {
   if (!r) return core::fail(r.error());
@@ -96,7 +86,7 @@ core::Result<SqlStatement> create_statement(SqlParser& p) {
     return sql_parse_create_object(p);
   }
   if (p.peek_keyword("trigger")) {
-    return core::fail(SqlParser::syntax_error(fmt::format("CREATE {}", kTriggerRefusal)));
+    return core::fail(SqlParser::syntax_error(fmt::format("CREATE {}", kSqlTriggerRefusal)));
   }
   if (p.peek_keyword("recursive")) {
     return core::fail(SqlParser::syntax_error(
@@ -105,7 +95,7 @@ core::Result<SqlStatement> create_statement(SqlParser& p) {
         "in the statement that reads the data instead, or CREATE VIEW over a plain SELECT"));
   }
   if (p.peek_keyword("materialized")) {
-    return core::fail(SqlParser::syntax_error(fmt::format("CREATE {}", kMaterializedRefusal)));
+    return core::fail(SqlParser::syntax_error(fmt::format("CREATE {}", kSqlMaterializedRefusal)));
   }
   if (p.peek_keyword("view")) {
     p.advance();
