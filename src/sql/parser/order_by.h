@@ -16,7 +16,7 @@ namespace quorvyn::sql {
 // reference only.
 core::Result<std::vector<OrderBy>> sql_parse_order_by(SqlParser& p, bool positions_and_exprs);
 
-// The window-specification form of the list.
+// The form of the list inside OVER (...).
 inline core::Result<std::vector<OrderBy>> parse_order_by_list(SqlParser& p, bool window_mode) {
   return sql_parse_order_by(p, !window_mode);
 }
