@@ -2,6 +2,7 @@
 #            UndefinedBehaviorSanitizer, run every test.
 # make fuzz: build the SQL parser's libFuzzer target and run it for FUZZ_SECONDS
 #            (the test build runs a short deterministic pass instead).
+# make crash-test: the long storage crash test (CRASH_ROUNDS SIGKILL rounds).
 # make run:  install what is missing, build optimised, run the main job
 #            (`quorvyn config validate quorvyn.toml`; RUN_ARGS=... runs another command).
 JOBS ?= $(shell nproc)
@@ -9,7 +10,7 @@ ASAN_DIR := build/asan
 REL_DIR := build/release
 GENERATOR := -G Ninja
 
-.PHONY: deps test run build-asan build-release bench fuzz format clean
+.PHONY: deps test run build-asan build-release bench fuzz crash-test format clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -31,6 +32,13 @@ test: build-asan
 	cd $(ASAN_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS)
+
+# The long version of the storage crash test: many SIGKILL rounds against one
+# data directory (`make test` runs a few).
+CRASH_ROUNDS ?= 200
+crash-test: build-asan
+	QUORVYN_CRASH_ROUNDS=$(CRASH_ROUNDS) ./$(ASAN_DIR)/tests/storage/storage_tests \
+	  --gtest_filter='CrashTest.*'
 
 # Until the server can be built, the main job checks the suggested configuration.
 RUN_ARGS ?= config validate quorvyn.toml
