@@ -1,4 +1,4 @@
-// The ORDER BY key list of SELECT and of window specifications.
+// The ORDER BY key list of SELECT and of the OVER (...) clause of window calls.
 #pragma once
 
 #include <vector>
