@@ -151,39 +151,36 @@ class QuorvynKv final : public CompareKv {
   std::string prefix_bytes_ = qs::storage_encode_namespace_prefix(qs::DataModel::CacheEntry, "db", "kv");
 };
 
-#if QUORVYN_HAVE_ROCKSDB
-class RocksKv final : public CompareKv {
+// RocksDB and LevelDB share one API shape; `Api` names the library's types.
+template <typename Api>
+class LsmKv final : public CompareKv {
  public:
   static std::unique_ptr<CompareKv> open(const std::filesystem::path& dir) {
-    rocksdb::Options o;
+    typename Api::Options o;
     o.create_if_missing = true;
-    rocksdb::DB* db = nullptr;
-    auto s = rocksdb::DB::Open(o, dir.string(), &db);
+    typename Api::DB* db = nullptr;
+    auto s = Api::DB::Open(o, dir.string(), &db);
     if (!s.ok()) {
-      std::fprintf(stderr, "rocksdb open failed: %s\n", s.ToString().c_str());
+      std::fprintf(stderr, "%s open failed: %s\n", Api::kName, s.ToString().c_str());
       return nullptr;
     }
-    auto kv = std::make_unique<RocksKv>();
+    auto kv = std::make_unique<LsmKv>();
     kv->db_.reset(db);
     return kv;
   }
   bool put_sync(const std::string& key, const std::string& value) override {
-    rocksdb::WriteOptions w;
-    w.sync = true;
-    return db_->Put(w, key, value).ok();
+    return db_->Put(sync_writes(), key, value).ok();
   }
   bool load(const std::vector<std::pair<std::string, std::string>>& rows) override {
-    rocksdb::WriteBatch b;
+    typename Api::WriteBatch b;
     for (const auto& [k, v] : rows) b.Put(k, v);
-    rocksdb::WriteOptions w;
-    w.sync = true;
-    return db_->Write(w, &b).ok();
+    return db_->Write(sync_writes(), &b).ok();
   }
   bool get(const std::string& key, std::string* value) override {
-    return db_->Get(rocksdb::ReadOptions(), key, value).ok();
+    return db_->Get(typename Api::ReadOptions(), key, value).ok();
   }
   std::size_t scan(const std::string& prefix) override {
-    std::unique_ptr<rocksdb::Iterator> it(db_->NewIterator(rocksdb::ReadOptions()));
+    std::unique_ptr<typename Api::Iterator> it(db_->NewIterator(typename Api::ReadOptions()));
     std::size_t n = 0;
     for (it->Seek(prefix); it->Valid() && it->key().starts_with(prefix); it->Next()) {
       benchmark::DoNotOptimize(it->value().data());
@@ -193,54 +190,38 @@ class RocksKv final : public CompareKv {
   }
 
  private:
-  std::unique_ptr<rocksdb::DB> db_;
+  static typename Api::WriteOptions sync_writes() {
+    typename Api::WriteOptions w;
+    w.sync = true;
+    return w;
+  }
+  std::unique_ptr<typename Api::DB> db_;
 };
+
+#if QUORVYN_HAVE_ROCKSDB
+struct RocksApi {
+  static constexpr const char* kName = "rocksdb";
+  using DB = rocksdb::DB;
+  using Options = rocksdb::Options;
+  using WriteOptions = rocksdb::WriteOptions;
+  using ReadOptions = rocksdb::ReadOptions;
+  using WriteBatch = rocksdb::WriteBatch;
+  using Iterator = rocksdb::Iterator;
+};
+using RocksKv = LsmKv<RocksApi>;
 #endif
 
 #if QUORVYN_HAVE_LEVELDB
-class LevelKv final : public CompareKv {
- public:
-  static std::unique_ptr<CompareKv> open(const std::filesystem::path& dir) {
-    leveldb::Options o;
-    o.create_if_missing = true;
-    leveldb::DB* db = nullptr;
-    auto s = leveldb::DB::Open(o, dir.string(), &db);
-    if (!s.ok()) {
-      std::fprintf(stderr, "leveldb open failed: %s\n", s.ToString().c_str());
-      return nullptr;
-    }
-    auto kv = std::make_unique<LevelKv>();
-    kv->db_.reset(db);
-    return kv;
-  }
-  bool put_sync(const std::string& key, const std::string& value) override {
-    leveldb::WriteOptions w;
-    w.sync = true;
-    return db_->Put(w, key, value).ok();
-  }
-  bool load(const std::vector<std::pair<std::string, std::string>>& rows) override {
-    leveldb::WriteBatch b;
-    for (const auto& [k, v] : rows) b.Put(k, v);
-    leveldb::WriteOptions w;
-    w.sync = true;
-    return db_->Write(w, &b).ok();
-  }
-  bool get(const std::string& key, std::string* value) override {
-    return db_->Get(leveldb::ReadOptions(), key, value).ok();
-  }
-  std::size_t scan(const std::string& prefix) override {
-    std::unique_ptr<leveldb::Iterator> it(db_->NewIterator(leveldb::ReadOptions()));
-    std::size_t n = 0;
-    for (it->Seek(prefix); it->Valid() && it->key().starts_with(prefix); it->Next()) {
-      benchmark::DoNotOptimize(it->value().data());
-      ++n;
-    }
-    return n;
-  }
-
- private:
-  std::unique_ptr<leveldb::DB> db_;
+struct LevelApi {
+  static constexpr const char* kName = "leveldb";
+  using DB = leveldb::DB;
+  using Options = leveldb::Options;
+  using WriteOptions = leveldb::WriteOptions;
+  using ReadOptions = leveldb::ReadOptions;
+  using WriteBatch = leveldb::WriteBatch;
+  using Iterator = leveldb::Iterator;
 };
+using LevelKv = LsmKv<LevelApi>;
 #endif
 
 struct CompareEngine {

@@ -27,17 +27,20 @@ Result<RequestOp> wrap(Result<typename Spec::value_type> r) {
   return RequestOp(std::in_place_index<I>, std::move(*r));
 }
 
-Result<RequestOp> family_text(OpFamily family, JsonText& t) {
+// Reads the payload of one family with `read`, which takes the family's
+// EnumSpec and reads either from JSON text or from a parsed value.
+template <typename Read>
+Result<RequestOp> read_family(OpFamily family, Read&& read) {
   using F = OpFamily;
   switch (family) {
     case F::Sql:
-      return wrap<0, EnumSpec<SqlOp>>(op_sql_op_spec().read_payload(t));
+      return wrap<0, EnumSpec<SqlOp>>(read(op_sql_op_spec()));
     case F::Llm:
-      return wrap<5, EnumSpec<LlmOp>>(op_llm_op_spec().read_payload(t));
+      return wrap<5, EnumSpec<LlmOp>>(read(op_llm_op_spec()));
     case F::Admin:
-      return wrap<6, EnumSpec<AdminOp>>(op_admin_op_spec().read_payload(t));
+      return wrap<6, EnumSpec<AdminOp>>(read(op_admin_op_spec()));
     case F::TwoPc:
-      return wrap<7, EnumSpec<TwoPcOp>>(op_twopc_op_spec().read_payload(t));
+      return wrap<7, EnumSpec<TwoPcOp>>(read(op_twopc_op_spec()));
     case F::Document:
     case F::Cache:
     case F::Vector:
@@ -47,24 +50,12 @@ Result<RequestOp> family_text(OpFamily family, JsonText& t) {
   return core::fail(op_family_unavailable(kRequestOpFamilyNames[static_cast<std::size_t>(family)]));
 }
 
+Result<RequestOp> family_text(OpFamily family, JsonText& t) {
+  return read_family(family, [&t](const auto& spec) { return spec.read_payload(t); });
+}
+
 Result<RequestOp> family_value(OpFamily family, JsonNode payload) {
-  using F = OpFamily;
-  switch (family) {
-    case F::Sql:
-      return wrap<0, EnumSpec<SqlOp>>(op_sql_op_spec().read(payload));
-    case F::Llm:
-      return wrap<5, EnumSpec<LlmOp>>(op_llm_op_spec().read(payload));
-    case F::Admin:
-      return wrap<6, EnumSpec<AdminOp>>(op_admin_op_spec().read(payload));
-    case F::TwoPc:
-      return wrap<7, EnumSpec<TwoPcOp>>(op_twopc_op_spec().read(payload));
-    case F::Document:
-    case F::Cache:
-    case F::Vector:
-    case F::Graph:
-      break;
-  }
-  return core::fail(op_family_unavailable(kRequestOpFamilyNames[static_cast<std::size_t>(family)]));
+  return read_family(family, [&payload](const auto& spec) { return spec.read(payload); });
 }
 
 EngineError bare_family_error() { return json_error(json_invalid_type_message("unit variant", "newtype variant")); }

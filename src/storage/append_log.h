@@ -41,6 +41,7 @@
 #include "storage/lock.h"
 #include "storage/manifest.h"
 #include "storage/partition_index.h"
+#include "storage/recovery.h"
 #include "storage/storage.h"
 
 namespace quorvyn::storage {
@@ -88,22 +89,11 @@ struct StorageOpenOptions {
 StorageOpenOptions storage_open_options_default(std::filesystem::path data_dir);
 
 // What recovery found at open; open does not refuse damage, it reports it.
-struct RecoveryReport {
-  std::optional<std::uint64_t> torn_tail_valid_len;  // active segment cut to this length
-  // Offset of a damaged (not merely torn) frame in the active segment. Open
-  // seals that segment and appends to a fresh one, so new writes never land
-  // behind bytes recovery cannot read past.
-  std::optional<std::uint64_t> corrupt_tail_offset;
+// The scan's own figures, plus what open did about a damaged (not merely
+// torn) frame in the active segment: it seals that segment and appends to a
+// fresh one, so new writes never land behind bytes recovery cannot read past.
+struct RecoveryReport : RecoveryStats {
   bool rolled_past_corrupt_tail = false;
-  std::vector<std::uint64_t> missing_segments;  // manifest ids without a file
-  std::uint64_t segments_scanned = 0;
-  std::uint64_t frames_applied = 0;
-  std::uint64_t tombstones = 0;
-  std::uint64_t checksum_failures = 0;
-  std::uint64_t unknown_version_frames = 0;
-  std::uint64_t unknown_ops = 0;
-  bool truncated_tail = false;
-  std::uint64_t sealed_truncations = 0;  // sealed segments cut short: records after the cut were not applied
 };
 
 // An IndexEntry without value_len: where a record lives.

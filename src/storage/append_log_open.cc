@@ -195,8 +195,8 @@ core::Result<std::shared_ptr<AppendLogEngine>> storage_open_append_log(StorageOp
   auto recovered = open_recover(o, manifest, *active_len, load_mode, off_heap, deleted, delta_only);
   if (!recovered) return core::fail(recovered.error());
 
-  if (recovered->report.torn_tail_valid_len && *recovered->report.torn_tail_valid_len < *active_len) {
-    std::uint64_t valid = *recovered->report.torn_tail_valid_len;
+  if (recovered->report.torn_tail_offset && *recovered->report.torn_tail_offset < *active_len) {
+    std::uint64_t valid = *recovered->report.torn_tail_offset;
     if (auto s = active->truncate(valid); !s) return core::fail(s.error());
     if (o.fsync) {
       if (auto s = active->sync(); !s) return core::fail(s.error());

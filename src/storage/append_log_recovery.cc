@@ -9,21 +9,7 @@
 
 namespace quorvyn::storage {
 
-RecoveryReport append_log_report_from(const RecoveryStats& stats) {
-  RecoveryReport r;
-  r.torn_tail_valid_len = stats.torn_tail_offset;
-  r.corrupt_tail_offset = stats.corrupt_tail_offset;
-  r.missing_segments = stats.missing_segments;
-  r.segments_scanned = stats.segments_scanned;
-  r.frames_applied = stats.frames_applied;
-  r.tombstones = stats.tombstones;
-  r.checksum_failures = stats.checksum_failures;
-  r.unknown_version_frames = stats.unknown_version_frames;
-  r.unknown_ops = stats.unknown_ops;
-  r.truncated_tail = stats.truncated_tail;
-  r.sealed_truncations = stats.sealed_truncations;
-  return r;
-}
+RecoveryReport append_log_report_from(const RecoveryStats& stats) { return RecoveryReport{stats}; }
 
 core::Result<AppendLogRecovery> append_log_full_scan(const std::filesystem::path& dir,
                                                      const std::vector<std::uint64_t>& segments) {

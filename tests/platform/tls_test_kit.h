@@ -4,8 +4,6 @@
 // the same CA, and a second, unrelated CA into a directory as PEM files.
 #pragma once
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -22,6 +20,8 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+
+#include "test_util/loopback_listener.h"
 
 namespace quorvyn::tls_test {
 
@@ -113,15 +113,9 @@ class TlsTestServer {
       SSL_CTX_load_verify_locations(ctx_, pki.ca.c_str(), nullptr);
       SSL_CTX_set_verify(ctx_, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, nullptr);
     }
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(fd_, 1);
-    socklen_t len = sizeof a;
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
+    const test_util::LoopbackListener listener = test_util::listen_on_loopback();
+    fd_ = listener.fd;
+    port_ = listener.port;
     thread_ = std::thread([this, serve = std::move(serve)] { run(serve); });
   }
   ~TlsTestServer() {

@@ -2,8 +2,6 @@
 // client sends is answered by the next scripted reply.
 #include "protocol/native_client.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -12,6 +10,8 @@
 #include <thread>
 
 #include <gtest/gtest.h>
+
+#include "test_util/loopback_listener.h"
 
 namespace quorvyn::protocol {
 namespace {
@@ -29,15 +29,9 @@ std::string frame(NativeFrameTag tag, std::string_view body) {
 class ScriptedServer {
  public:
   explicit ScriptedServer(std::vector<std::string> replies) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(fd_, 1);
-    socklen_t len = sizeof a;
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
+    const test_util::LoopbackListener listener = test_util::listen_on_loopback();
+    fd_ = listener.fd;
+    port_ = listener.port;
     thread_ = std::thread([this, replies = std::move(replies)] { serve(replies); });
   }
   ~ScriptedServer() {

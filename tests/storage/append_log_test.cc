@@ -283,7 +283,7 @@ TEST(AppendLogTest, TornTailIsCutOnOpen) {
     ASSERT_TRUE(f->write_all(std::string("GLVQ\x01\x00\x00", 7)));
   }
   auto e = open_ok(opts(tmp.path()));
-  EXPECT_EQ(e->recovery_report().torn_tail_valid_len, good);
+  EXPECT_EQ(e->recovery_report().torn_tail_offset, good);
   EXPECT_EQ(fs::file_size(seg), good);
   EXPECT_EQ(e->active_length(), good);
   ASSERT_TRUE(e->put(ak("c"), av("3")));

@@ -12,6 +12,7 @@
 #include "storage/mvcc_txn.h"
 #include "storage/pin_table.h"
 #include "storage/storage.h"
+#include "test_util/forwarding_storage.h"
 
 namespace quorvyn::storage::mvcc_test {
 
@@ -33,9 +34,8 @@ inline std::string payload_of(const Result<std::optional<StorageValue>>& r) {
 // An in-memory store that enforces a pin table the way the durable engine does
 // (check and apply under one PinWriteScope), and lets a test fail or observe an
 // apply.
-class TestStorage final : public Storage {
+class TestStorage final : public test_util::ForwardingStorage {
  public:
-  std::shared_ptr<MemoryStorage> inner = MemoryStorage::create();
   std::shared_ptr<PinTable> pins = std::make_shared<PinTable>();
   bool fail_next_write = false;
   // Runs inside commit_batch/put/delete after the pin check, before the apply.
@@ -48,19 +48,11 @@ class TestStorage final : public Storage {
     if (auto s = guard(scope, key); !s) return s;
     return inner->put(std::move(key), std::move(value));
   }
-  Result<std::optional<StorageValue>> get(const StorageKey& key) override { return inner->get(key); }
   Status delete_key(const StorageKey& key) override {
     PinWriteScope scope(*pins);
     if (auto s = guard(scope, key); !s) return s;
     return inner->delete_key(key);
   }
-  Result<KeyValueList> scan_prefix(std::string_view prefix) override { return inner->scan_prefix(prefix); }
-  std::optional<Result<ExpiredKeys>> list_expired(std::string_view prefix, const std::optional<Bytes>& after,
-                                                  std::uint64_t limit) override {
-    return inner->list_expired(prefix, after, limit);
-  }
-  Status flush() override { return {}; }
-  Status close() override { return {}; }
   Status commit_batch(std::vector<BatchOp> ops) override {
     PinWriteScope scope(*pins);
     for (const BatchOp& op : ops) {
@@ -71,13 +63,7 @@ class TestStorage final : public Storage {
     if (applied && after_apply) after_apply();
     return applied;
   }
-  bool commit_batch_is_durable_and_atomic() const override { return true; }
   std::shared_ptr<PinTable> pinned_keys() const override { return pins; }
-  Result<std::optional<StorageValue>> get_entry(const StorageKey& key) override { return inner->get(key); }
-  Result<NamespaceScanPage> scan_namespace(DataModel model, std::string_view database, std::string_view ns,
-                                           const NamespaceScanOptions& options) override {
-    return inner->scan_namespace(model, database, ns, options);
-  }
 
  private:
   Status guard(const PinWriteScope& scope, const StorageKey& key) {

@@ -6,46 +6,20 @@
 #include "sql/storage/key_v1.h"
 #include "sql/storage/row_store.h"
 #include "storage/memory_storage.h"
+#include "test_util/forwarding_storage.h"
 
 namespace quorvyn::sql {
 namespace {
 
 // A durable in-memory store whose batch commit can be made to fail once, as a crash between two tables would.
-class CrashingStorage : public storage::Storage {
+class CrashingStorage : public test_util::ForwardingStorage {
  public:
-  std::shared_ptr<storage::MemoryStorage> inner =
-      storage::MemoryStorage::create(storage::MemoryStorageOptions{.claim_durable = true, .clock = {}});
   int fail_on_batch = -1;  // index of the commit_batch call that fails
   int batches = 0;
 
-  core::Status put(storage::StorageKey k, storage::StorageValue v) override {
-    return inner->put(std::move(k), std::move(v));
-  }
-  core::Result<std::optional<storage::StorageValue>> get(const storage::StorageKey& k) override {
-    return inner->get(k);
-  }
-  core::Status delete_key(const storage::StorageKey& k) override { return inner->delete_key(k); }
-  core::Result<storage::KeyValueList> scan_prefix(std::string_view p) override { return inner->scan_prefix(p); }
-  std::optional<core::Result<storage::ExpiredKeys>> list_expired(std::string_view p,
-                                                                 const std::optional<storage::Bytes>& a,
-                                                                 std::uint64_t l) override {
-    return inner->list_expired(p, a, l);
-  }
-  core::Status flush() override { return {}; }
-  core::Status close() override { return {}; }
   core::Status commit_batch(std::vector<storage::BatchOp> ops) override {
     if (batches++ == fail_on_batch) return core::fail(core::EngineError::storage("simulated crash"));
     return inner->commit_batch(std::move(ops));
-  }
-  bool commit_batch_is_durable_and_atomic() const override { return true; }
-  std::shared_ptr<storage::PinTable> pinned_keys() const override { return nullptr; }
-  core::Result<std::optional<storage::StorageValue>> get_entry(const storage::StorageKey& k) override {
-    return inner->get_entry(k);
-  }
-  core::Result<storage::NamespaceScanPage> scan_namespace(storage::DataModel m, std::string_view db,
-                                                          std::string_view ns,
-                                                          const storage::NamespaceScanOptions& o) override {
-    return inner->scan_namespace(m, db, ns, o);
   }
 };
 

@@ -6,42 +6,22 @@
 #include "sql/storage/statement_checks.h"
 #include "sql/types/row_payload.h"
 #include "storage/memory_storage.h"
+#include "test_util/forwarding_storage.h"
 
 namespace quorvyn::sql {
 namespace {
 
 // Delegates to a MemoryStorage and records what the adapter asks of it.
-class CountingStorage : public storage::Storage {
+class CountingStorage : public test_util::ForwardingStorage {
  public:
-  std::shared_ptr<storage::MemoryStorage> inner = storage::MemoryStorage::create();
   std::vector<std::string>* log = nullptr;
   int batches = 0;
   std::vector<storage::BatchOp> last_batch;
 
-  core::Status put(storage::StorageKey k, storage::StorageValue v) override {
-    return inner->put(std::move(k), std::move(v));
-  }
-  core::Result<std::optional<storage::StorageValue>> get(const storage::StorageKey& k) override {
-    return inner->get(k);
-  }
-  core::Status delete_key(const storage::StorageKey& k) override { return inner->delete_key(k); }
-  core::Result<storage::KeyValueList> scan_prefix(std::string_view p) override { return inner->scan_prefix(p); }
-  std::optional<core::Result<storage::ExpiredKeys>> list_expired(std::string_view p,
-                                                                 const std::optional<storage::Bytes>& a,
-                                                                 std::uint64_t l) override {
-    return inner->list_expired(p, a, l);
-  }
-  core::Status flush() override { return {}; }
-  core::Status close() override { return {}; }
   core::Status commit_batch(std::vector<storage::BatchOp> ops) override {
     ++batches;
     last_batch = ops;
     return inner->commit_batch(std::move(ops));
-  }
-  bool commit_batch_is_durable_and_atomic() const override { return true; }
-  std::shared_ptr<storage::PinTable> pinned_keys() const override { return nullptr; }
-  core::Result<std::optional<storage::StorageValue>> get_entry(const storage::StorageKey& k) override {
-    return inner->get_entry(k);
   }
   core::Result<storage::NamespaceScanPage> scan_namespace(storage::DataModel m, std::string_view db,
                                                           std::string_view ns,
