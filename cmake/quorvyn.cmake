@@ -3,10 +3,43 @@
 # The third-party headers every library leans on, precompiled once per target.
 set(QUORVYN_PCH_HEADERS <nlohmann/json.hpp> <fmt/format.h> <string> <vector> <expected> <memory>)
 
+# Libraries are layers: a library may depend only on libraries declared before
+# it (src/CMakeLists.txt adds the folders bottom-up), so no cycle can be written.
+# Its dependency closure is recorded for the include check (cmake/check_layers.cmake).
+function(quorvyn_declare_layer name)
+  set(closure)
+  foreach(dep IN LISTS ARGN)
+    if(NOT TARGET quorvyn_${dep})
+      message(FATAL_ERROR "layer rule: library `${name}` (src/${name}) depends on `${dep}`, which is not a lower "
+                          "layer: a library may use only libraries declared before it in src/CMakeLists.txt")
+    endif()
+    get_property(dep_closure GLOBAL PROPERTY QUORVYN_CLOSURE_${dep})
+    list(APPEND closure ${dep} ${dep_closure})
+  endforeach()
+  list(REMOVE_DUPLICATES closure)
+  list(SORT closure)
+  set_property(GLOBAL PROPERTY QUORVYN_CLOSURE_${name} "${closure}")
+  set_property(GLOBAL APPEND PROPERTY QUORVYN_LAYERS ${name})
+endfunction()
+
+# Writes each library's dependency closure, one line each ("name: dep dep ..."),
+# for the include check.
+function(quorvyn_write_layers file)
+  get_property(layers GLOBAL PROPERTY QUORVYN_LAYERS)
+  set(text "")
+  foreach(layer IN LISTS layers)
+    get_property(closure GLOBAL PROPERTY QUORVYN_CLOSURE_${layer})
+    string(REPLACE ";" " " closure "${closure}")
+    string(APPEND text "${layer}: ${closure}\n")
+  endforeach()
+  file(WRITE ${file} "${text}")
+endfunction()
+
 # quorvyn_library(<folder> [DEPS <lib>...] [LIBS <external>...])
 # Builds src/<folder>/**/*.cc into the static library quorvyn_<folder>.
 function(quorvyn_library name)
   cmake_parse_arguments(ARG "" "" "DEPS;LIBS" ${ARGN})
+  quorvyn_declare_layer(${name} ${ARG_DEPS})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cc)
   set(target quorvyn_${name})
   if(NOT sources)
@@ -26,17 +59,17 @@ function(quorvyn_library name)
   endif()
 endfunction()
 
-# quorvyn_test(<folder> [DEPS <lib>...])
+# quorvyn_test(<folder> [DEPS <lib>...] [LIBS <external>...])
 # One GoogleTest binary per folder: tests/<folder>/**/*_test.cc.
 function(quorvyn_test name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;LIBS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cc)
   if(NOT sources)
     return()
   endif()
   set(target ${name}_tests)
   add_executable(${target} ${sources})
-  target_link_libraries(${target} PRIVATE quorvyn_${name} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_link_libraries(${target} PRIVATE quorvyn_${name} GTest::gtest GTest::gtest_main GTest::gmock ${ARG_LIBS})
   foreach(dep IN LISTS ARG_DEPS)
     target_link_libraries(${target} PRIVATE quorvyn_${dep})
   endforeach()

@@ -12,9 +12,9 @@
 
 namespace {
 
-void sql_fuzz_require_refusal(const quorvyn::core::EngineError& e) {
+void sql_fuzz_require_refusal(const quorvyn::base::EngineError& e) {
   // A parser answers malformed text with InvalidRequest only.
-  if (e.kind() != quorvyn::core::EngineError::Kind::InvalidRequest) std::abort();
+  if (e.kind() != quorvyn::base::EngineError::Kind::InvalidRequest) std::abort();
 }
 
 }  // namespace

@@ -2,15 +2,15 @@
 
 #include <algorithm>
 
-#include "core/config/config_validate.h"
+#include "config/config_validate.h"
 #include "protocol/roles.h"
 
 namespace quorvyn::core {
 
-std::optional<std::string> config_chat_model_rule(const ChatModelConfig& chat_model) {
+std::optional<std::string> config_chat_model_rule(const config::ChatModelConfig& chat_model) {
   // One rule with the validation chain, which also lets a model server be
   // reached over TLS so its API key never crosses the network in clear.
-  return pipeline_is_plain_http_url(chat_model);
+  return config::pipeline_is_plain_http_url(chat_model);
 }
 
 ProjectListing project_table_list() {

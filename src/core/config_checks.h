@@ -9,13 +9,13 @@
 #include <utility>
 #include <vector>
 
-#include "core/config/config.h"
+#include "config/config.h"
 
 namespace quorvyn::core {
 
 // Nothing when the section is acceptable: no url at all, or an http:// or
 // https:// url with a model. Otherwise the refusal text.
-std::optional<std::string> config_chat_model_rule(const ChatModelConfig& chat_model);
+std::optional<std::string> config_chat_model_rule(const config::ChatModelConfig& chat_model);
 
 using ProjectListing = std::vector<std::pair<std::string, std::vector<std::string>>>;
 

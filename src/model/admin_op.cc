@@ -1,6 +1,6 @@
 #include "model/admin_op.h"
 
-#include "model/json/record_forms.h"
+#include "base/json/record_forms.h"
 
 namespace quorvyn::model {
 
@@ -11,16 +11,16 @@ namespace af = admin_fields;
 // Optional fields are none when absent from an object but must take their
 // place in an array: one declaration per form.
 template <typename T, typename Declare>
-RecordForms<T> forms(std::string_view name, Declare declare) {
-  RecordSpec<T> object_form{std::string(name)};
-  RecordSpec<T> array_form{std::string(name)};
+base::RecordForms<T> forms(std::string_view name, Declare declare) {
+  base::RecordSpec<T> object_form{std::string(name)};
+  base::RecordSpec<T> array_form{std::string(name)};
   declare(object_form, false);
   declare(array_form, true);
-  return RecordForms<T>(std::move(object_form), std::move(array_form));
+  return base::RecordForms<T>(std::move(object_form), std::move(array_form));
 }
 
 template <typename T, typename M>
-void opt(RecordSpec<T>& s, bool array_form, std::string_view key, M T::*member) {
+void opt(base::RecordSpec<T>& s, bool array_form, std::string_view key, M T::*member) {
   if (array_form) {
     s.required(key, member);
   } else {
@@ -28,65 +28,65 @@ void opt(RecordSpec<T>& s, bool array_form, std::string_view key, M T::*member) 
   }
 }
 
-RecordSpec<AdminRaftMessage> raft_message() {
-  return RecordSpec<AdminRaftMessage>("RaftMessage")
+base::RecordSpec<AdminRaftMessage> raft_message() {
+  return base::RecordSpec<AdminRaftMessage>("RaftMessage")
       .required(af::kRaftMessage[0], &AdminRaftMessage::from)
       .required(af::kRaftMessage[1], &AdminRaftMessage::payload);
 }
 
-RecordSpec<AdminClusterJoin> cluster_join() {
-  return RecordSpec<AdminClusterJoin>("ClusterJoin")
+base::RecordSpec<AdminClusterJoin> cluster_join() {
+  return base::RecordSpec<AdminClusterJoin>("ClusterJoin")
       .required(af::kClusterJoin[0], &AdminClusterJoin::id)
       .required(af::kClusterJoin[1], &AdminClusterJoin::address)
       .optional(af::kClusterJoin[2], &AdminClusterJoin::promote);
 }
 
-RecordSpec<AdminClusterBackup> cluster_backup() {
-  return RecordSpec<AdminClusterBackup>("ClusterBackup")
+base::RecordSpec<AdminClusterBackup> cluster_backup() {
+  return base::RecordSpec<AdminClusterBackup>("ClusterBackup")
       .required(af::kClusterBackup[0], &AdminClusterBackup::name)
       .required(af::kClusterBackup[1], &AdminClusterBackup::phase);
 }
 
-RecordForms<AdminRebalanceStart> rebalance_start() {
-  return forms<AdminRebalanceStart>("RebalanceStart", [](RecordSpec<AdminRebalanceStart>& s, bool array_form) {
+base::RecordForms<AdminRebalanceStart> rebalance_start() {
+  return forms<AdminRebalanceStart>("RebalanceStart", [](base::RecordSpec<AdminRebalanceStart>& s, bool array_form) {
     s.required(af::kRebalanceStart[0], &AdminRebalanceStart::previous_nodes);
     opt(s, array_form, af::kRebalanceStart[1], &AdminRebalanceStart::shards);
   });
 }
 
-RecordSpec<AdminRebalanceReclaim> rebalance_reclaim() {
-  return RecordSpec<AdminRebalanceReclaim>("RebalanceReclaim")
+base::RecordSpec<AdminRebalanceReclaim> rebalance_reclaim() {
+  return base::RecordSpec<AdminRebalanceReclaim>("RebalanceReclaim")
       .required(af::kRebalanceReclaim[0], &AdminRebalanceReclaim::dry_run);
 }
 
-RecordSpec<AdminShardExport> shard_export() {
-  return RecordSpec<AdminShardExport>("ShardExport")
+base::RecordSpec<AdminShardExport> shard_export() {
+  return base::RecordSpec<AdminShardExport>("ShardExport")
       .required(af::kShardExport[0], &AdminShardExport::shard)
       .required(af::kShardExport[1], &AdminShardExport::database)
       .required(af::kShardExport[2], &AdminShardExport::offset)
       .required(af::kShardExport[3], &AdminShardExport::limit);
 }
 
-RecordSpec<AdminShardImport> shard_import() {
-  return RecordSpec<AdminShardImport>("ShardImport")
+base::RecordSpec<AdminShardImport> shard_import() {
+  return base::RecordSpec<AdminShardImport>("ShardImport")
       .required(af::kShardImport[0], &AdminShardImport::shard)
       .required(af::kShardImport[1], &AdminShardImport::database)
       .required(af::kShardImport[2], &AdminShardImport::entries);
 }
 
-RecordSpec<AdminTwoPcInDoubt> twopc_in_doubt() {
-  return RecordSpec<AdminTwoPcInDoubt>("TwoPcInDoubt").required(af::kTwoPcInDoubt[0], &AdminTwoPcInDoubt::min_age_ms);
+base::RecordSpec<AdminTwoPcInDoubt> twopc_in_doubt() {
+  return base::RecordSpec<AdminTwoPcInDoubt>("TwoPcInDoubt").required(af::kTwoPcInDoubt[0], &AdminTwoPcInDoubt::min_age_ms);
 }
 
-RecordSpec<AdminTwoPcForceResolve> twopc_force_resolve() {
-  return RecordSpec<AdminTwoPcForceResolve>("TwoPcForceResolve")
+base::RecordSpec<AdminTwoPcForceResolve> twopc_force_resolve() {
+  return base::RecordSpec<AdminTwoPcForceResolve>("TwoPcForceResolve")
       .required(af::kTwoPcForceResolve[0], &AdminTwoPcForceResolve::txn)
       .required(af::kTwoPcForceResolve[1], &AdminTwoPcForceResolve::commit)
       .required(af::kTwoPcForceResolve[2], &AdminTwoPcForceResolve::acknowledge_divergence_risk);
 }
 
-RecordForms<AdminReplicationStream> replication_stream() {
-  return forms<AdminReplicationStream>("ReplicationStream", [](RecordSpec<AdminReplicationStream>& s, bool array_form) {
+base::RecordForms<AdminReplicationStream> replication_stream() {
+  return forms<AdminReplicationStream>("ReplicationStream", [](base::RecordSpec<AdminReplicationStream>& s, bool array_form) {
     s.required(af::kReplicationStream[0], &AdminReplicationStream::consumer);
     opt(s, array_form, af::kReplicationStream[1], &AdminReplicationStream::after);
     opt(s, array_form, af::kReplicationStream[2], &AdminReplicationStream::database_filter);
@@ -94,17 +94,17 @@ RecordForms<AdminReplicationStream> replication_stream() {
   });
 }
 
-RecordSpec<AdminReplicationAck> replication_ack() {
-  return RecordSpec<AdminReplicationAck>("ReplicationAck")
+base::RecordSpec<AdminReplicationAck> replication_ack() {
+  return base::RecordSpec<AdminReplicationAck>("ReplicationAck")
       .required(af::kReplicationAck[0], &AdminReplicationAck::consumer)
       .required(af::kReplicationAck[1], &AdminReplicationAck::event_id);
 }
 
 }  // namespace admin_op_detail
 
-const EnumSpec<AdminOp>& op_admin_op_spec() {
+const base::EnumSpec<AdminOp>& op_admin_op_spec() {
   namespace d = admin_op_detail;
-  static const auto spec = EnumSpec<AdminOp>("AdminOp")
+  static const auto spec = base::EnumSpec<AdminOp>("AdminOp")
                                .unit(kAdminOpNames[0], AdminPing{})
                                .unit(kAdminOpNames[1], AdminStatus{})
                                .record(kAdminOpNames[2], d::raft_message())

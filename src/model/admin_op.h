@@ -13,7 +13,7 @@
 #include <variant>
 #include <vector>
 
-#include "model/json/enum_spec.h"
+#include "base/json/enum_spec.h"
 #include "model/shard_entry.h"
 #include "model/shard_node.h"
 
@@ -101,6 +101,6 @@ inline constexpr std::array<std::string_view, 7> kShardEntry = {"namespace", "ke
 }  // namespace admin_fields
 
 // The family payload (variant name and payload), both forms.
-const EnumSpec<AdminOp>& op_admin_op_spec();
+const base::EnumSpec<AdminOp>& op_admin_op_spec();
 
 }  // namespace quorvyn::model

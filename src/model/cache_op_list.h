@@ -17,14 +17,14 @@
 
 #include <nlohmann/json.hpp>
 
-#include "model/json/json_text.h"
+#include "base/json/json_text.h"
 #include "model/request_op_families.h"
 
 namespace quorvyn::model {
 
 // One command from its variant name and content (none for the bare-string form).
-Result<CacheOp> op_cache_op_read_variant(std::string_view name, std::optional<JsonNode> content);
+base::Result<CacheOp> op_cache_op_read_variant(std::string_view name, std::optional<base::JsonNode> content);
 
-Result<std::vector<CacheOp>> op_cache_op_list_from_value(const nlohmann::json& value);
+base::Result<std::vector<CacheOp>> op_cache_op_list_from_value(const nlohmann::json& value);
 
 }  // namespace quorvyn::model

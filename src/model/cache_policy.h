@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "model/json/json_text.h"
+#include "base/json/json_text.h"
 #include "model/op_names.h"
 
 namespace quorvyn::model {
@@ -26,10 +26,10 @@ struct CachePolicy {
 
 // Reads a policy from text at the reader's position; JSON null is no policy
 // and fails ("invalid type: {}, expected internally tagged enum CachePolicy").
-Result<CachePolicy> op_cache_policy_deserialize(JsonText& t);
+base::Result<CachePolicy> op_cache_policy_deserialize(base::JsonText& t);
 
 // A cache scope from a value taken in whole: a string, or an object whose one
 // member names the scope and holds null or an empty object.
-Result<CacheScope> op_cache_scope_from_buffered(const nlohmann::json& value);
+base::Result<CacheScope> op_cache_scope_from_buffered(const nlohmann::json& value);
 
 }  // namespace quorvyn::model

@@ -11,31 +11,31 @@ struct ExpirySet {
 
 }  // namespace cache_records_detail
 
-const RecordSpec<ScoreBound>& json_reader(JsonTag<ScoreBound>) {
-  static const auto spec = RecordSpec<ScoreBound>("ScoreBound")
+const base::RecordSpec<ScoreBound>& json_reader(base::JsonTag<ScoreBound>) {
+  static const auto spec = base::RecordSpec<ScoreBound>("ScoreBound")
                                .required("value", &ScoreBound::value)
                                .required("exclusive", &ScoreBound::exclusive);
   return spec;
 }
 
-const RecordSpec<CacheEntry>& json_reader(JsonTag<CacheEntry>) {
+const base::RecordSpec<CacheEntry>& json_reader(base::JsonTag<CacheEntry>) {
   static const auto spec =
-      RecordSpec<CacheEntry>("CacheEntry").required("key", &CacheEntry::key).required("value", &CacheEntry::value);
+      base::RecordSpec<CacheEntry>("CacheEntry").required("key", &CacheEntry::key).required("value", &CacheEntry::value);
   return spec;
 }
 
-const RecordSpec<ScoredMember>& json_reader(JsonTag<ScoredMember>) {
-  static const auto spec = RecordSpec<ScoredMember>("ScoredMember")
+const base::RecordSpec<ScoredMember>& json_reader(base::JsonTag<ScoredMember>) {
+  static const auto spec = base::RecordSpec<ScoredMember>("ScoredMember")
                                .required("score", &ScoredMember::score)
                                .required("member", &ScoredMember::member);
   return spec;
 }
 
-const EnumSpec<CacheExpiry>& json_reader(JsonTag<CacheExpiry>) {
+const base::EnumSpec<CacheExpiry>& json_reader(base::JsonTag<CacheExpiry>) {
   using cache_records_detail::ExpirySet;
-  static const auto spec = EnumSpec<CacheExpiry>("CacheExpiry")
+  static const auto spec = base::EnumSpec<CacheExpiry>("CacheExpiry")
                                .unit("Keep", CacheExpiry{CacheExpiry::Kind::Keep, 0})
-                               .record("Set", RecordSpec<ExpirySet>("ExpirySet").required("ttl_ms", &ExpirySet::ttl_ms),
+                               .record("Set", base::RecordSpec<ExpirySet>("ExpirySet").required("ttl_ms", &ExpirySet::ttl_ms),
                                        [](ExpirySet&& s) {
                                          return CacheExpiry{CacheExpiry::Kind::Set, s.ttl_ms};
                                        })
@@ -43,29 +43,29 @@ const EnumSpec<CacheExpiry>& json_reader(JsonTag<CacheExpiry>) {
   return spec;
 }
 
-const EnumSpec<ListEnd>& json_reader(JsonTag<ListEnd>) {
-  static const auto spec = EnumSpec<ListEnd>("ListEnd").unit("Left", ListEnd::Left).unit("Right", ListEnd::Right);
+const base::EnumSpec<ListEnd>& json_reader(base::JsonTag<ListEnd>) {
+  static const auto spec = base::EnumSpec<ListEnd>("ListEnd").unit("Left", ListEnd::Left).unit("Right", ListEnd::Right);
   return spec;
 }
 
-Result<ScoreBound> op_score_bound_from_value(const nlohmann::json& value) {
-  return json_reader(JsonTag<ScoreBound>{}).read(JsonNode(value));
+base::Result<ScoreBound> op_score_bound_from_value(const nlohmann::json& value) {
+  return json_reader(base::JsonTag<ScoreBound>{}).read(base::JsonNode(value));
 }
-Result<ScoreBound> op_score_bound_deserialize(JsonText& t) { return json_reader(JsonTag<ScoreBound>{}).read(t); }
+base::Result<ScoreBound> op_score_bound_deserialize(base::JsonText& t) { return json_reader(base::JsonTag<ScoreBound>{}).read(t); }
 
-Result<std::vector<CacheEntry>> op_cache_entry_list_from_value(const nlohmann::json& value) {
-  return JsonDefaultReader<std::vector<CacheEntry>>{}.read(JsonNode(value));
+base::Result<std::vector<CacheEntry>> op_cache_entry_list_from_value(const nlohmann::json& value) {
+  return base::JsonDefaultReader<std::vector<CacheEntry>>{}.read(base::JsonNode(value));
 }
-Result<std::vector<CacheEntry>> op_cache_entry_list_deserialize(JsonText& t) {
-  return JsonDefaultReader<std::vector<CacheEntry>>{}.read(t);
-}
-
-Result<std::vector<ScoredMember>> op_scored_member_deserialize(JsonText& t) {
-  return JsonDefaultReader<std::vector<ScoredMember>>{}.read(t);
+base::Result<std::vector<CacheEntry>> op_cache_entry_list_deserialize(base::JsonText& t) {
+  return base::JsonDefaultReader<std::vector<CacheEntry>>{}.read(t);
 }
 
-Result<CacheExpiry> op_cache_expiry_deserialize(JsonText& t) { return json_reader(JsonTag<CacheExpiry>{}).read(t); }
-Result<ListEnd> op_list_end_deserialize(JsonText& t) { return json_reader(JsonTag<ListEnd>{}).read(t); }
-Result<BitOperation> op_bit_operation_deserialize(JsonText& t) { return json_reader(JsonTag<BitOperation>{}).read(t); }
+base::Result<std::vector<ScoredMember>> op_scored_member_deserialize(base::JsonText& t) {
+  return base::JsonDefaultReader<std::vector<ScoredMember>>{}.read(t);
+}
+
+base::Result<CacheExpiry> op_cache_expiry_deserialize(base::JsonText& t) { return json_reader(base::JsonTag<CacheExpiry>{}).read(t); }
+base::Result<ListEnd> op_list_end_deserialize(base::JsonText& t) { return json_reader(base::JsonTag<ListEnd>{}).read(t); }
+base::Result<BitOperation> op_bit_operation_deserialize(base::JsonText& t) { return json_reader(base::JsonTag<BitOperation>{}).read(t); }
 
 }  // namespace quorvyn::model

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "model/json/enum_spec.h"
-#include "model/json/record_spec.h"
+#include "base/json/enum_spec.h"
+#include "base/json/record_spec.h"
 #include "model/op_names.h"
 
 namespace quorvyn::model {
@@ -52,21 +52,21 @@ struct CacheExpiry {
 
 enum class ListEnd : std::uint8_t { Left, Right };
 
-const RecordSpec<ScoreBound>& json_reader(JsonTag<ScoreBound>);
-const RecordSpec<CacheEntry>& json_reader(JsonTag<CacheEntry>);
-const RecordSpec<ScoredMember>& json_reader(JsonTag<ScoredMember>);
-const EnumSpec<CacheExpiry>& json_reader(JsonTag<CacheExpiry>);
-const EnumSpec<ListEnd>& json_reader(JsonTag<ListEnd>);
+const base::RecordSpec<ScoreBound>& json_reader(base::JsonTag<ScoreBound>);
+const base::RecordSpec<CacheEntry>& json_reader(base::JsonTag<CacheEntry>);
+const base::RecordSpec<ScoredMember>& json_reader(base::JsonTag<ScoredMember>);
+const base::EnumSpec<CacheExpiry>& json_reader(base::JsonTag<CacheExpiry>);
+const base::EnumSpec<ListEnd>& json_reader(base::JsonTag<ListEnd>);
 
-Result<ScoreBound> op_score_bound_from_value(const nlohmann::json& value);
-Result<ScoreBound> op_score_bound_deserialize(JsonText& t);
-Result<std::vector<CacheEntry>> op_cache_entry_list_from_value(const nlohmann::json& value);
-Result<std::vector<CacheEntry>> op_cache_entry_list_deserialize(JsonText& t);
+base::Result<ScoreBound> op_score_bound_from_value(const nlohmann::json& value);
+base::Result<ScoreBound> op_score_bound_deserialize(base::JsonText& t);
+base::Result<std::vector<CacheEntry>> op_cache_entry_list_from_value(const nlohmann::json& value);
+base::Result<std::vector<CacheEntry>> op_cache_entry_list_deserialize(base::JsonText& t);
 // The `members` list of a sorted-set add.
-Result<std::vector<ScoredMember>> op_scored_member_deserialize(JsonText& t);
+base::Result<std::vector<ScoredMember>> op_scored_member_deserialize(base::JsonText& t);
 
-Result<CacheExpiry> op_cache_expiry_deserialize(JsonText& t);
-Result<ListEnd> op_list_end_deserialize(JsonText& t);
-Result<BitOperation> op_bit_operation_deserialize(JsonText& t);
+base::Result<CacheExpiry> op_cache_expiry_deserialize(base::JsonText& t);
+base::Result<ListEnd> op_list_end_deserialize(base::JsonText& t);
+base::Result<BitOperation> op_bit_operation_deserialize(base::JsonText& t);
 
 }  // namespace quorvyn::model

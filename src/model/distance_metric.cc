@@ -2,16 +2,16 @@
 
 namespace quorvyn::model {
 
-Result<DistanceMetric> op_distance_metric_deserialize_b(JsonText& t) {
-  return json_reader(JsonTag<DistanceMetric>{}).read(t);
+base::Result<DistanceMetric> op_distance_metric_deserialize_b(base::JsonText& t) {
+  return json_reader(base::JsonTag<DistanceMetric>{}).read(t);
 }
 
-Result<DistanceMetric> op_distance_metric_from_str(std::string_view name) {
+base::Result<DistanceMetric> op_distance_metric_from_str(std::string_view name) {
   if (auto m = op_enum_from_name<DistanceMetric>(name)) return *m;
-  return core::fail(json_error(json_unknown_variant_message(name, json_one_of(OpEnumTable<DistanceMetric>::wire))));
+  return base::fail(base::json_error(base::json_unknown_variant_message(name, base::json_one_of(OpEnumTable<DistanceMetric>::wire))));
 }
 
-Result<DistanceMetric> op_distance_metric_from_string(std::string_view bytes) {
+base::Result<DistanceMetric> op_distance_metric_from_string(std::string_view bytes) {
   return op_distance_metric_from_str(bytes);
 }
 

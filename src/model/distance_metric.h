@@ -6,16 +6,16 @@
 
 #include <string_view>
 
-#include "model/json/json_text.h"
+#include "base/json/json_text.h"
 #include "model/op_names.h"
 
 namespace quorvyn::model {
 
 // JSON at the reader's position.
-Result<DistanceMetric> op_distance_metric_deserialize_b(JsonText& t);
+base::Result<DistanceMetric> op_distance_metric_deserialize_b(base::JsonText& t);
 // A bare name ("unknown variant `{}`, expected one of `cosine`, ...").
-Result<DistanceMetric> op_distance_metric_from_str(std::string_view name);
+base::Result<DistanceMetric> op_distance_metric_from_str(std::string_view name);
 // The same matching for a name handed over as bytes.
-Result<DistanceMetric> op_distance_metric_from_string(std::string_view bytes);
+base::Result<DistanceMetric> op_distance_metric_from_string(std::string_view bytes);
 
 }  // namespace quorvyn::model

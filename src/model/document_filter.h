@@ -14,7 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "model/json/json_readers.h"
+#include "base/json/json_readers.h"
 
 namespace quorvyn::model {
 
@@ -27,10 +27,10 @@ struct DocumentFilter {
 
 struct DocumentFilterReader {
   using value_type = DocumentFilter;
-  Result<DocumentFilter> read(JsonText& t) const;
-  Result<DocumentFilter> read(JsonNode n) const;
+  base::Result<DocumentFilter> read(base::JsonText& t) const;
+  base::Result<DocumentFilter> read(base::JsonNode n) const;
 };
 
-inline DocumentFilterReader json_reader(JsonTag<DocumentFilter>) { return {}; }
+inline DocumentFilterReader json_reader(base::JsonTag<DocumentFilter>) { return {}; }
 
 }  // namespace quorvyn::model

@@ -23,8 +23,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "model/json/enum_spec.h"
-#include "model/json/json_text.h"
+#include "base/json/enum_spec.h"
+#include "base/json/json_text.h"
 
 namespace quorvyn::model {
 
@@ -46,12 +46,12 @@ struct BulkOp {
   bool operator==(const BulkOp&) const = default;
 };
 
-const EnumSpec<AggregateStage>& json_reader(JsonTag<AggregateStage>);
-const EnumSpec<BulkOp>& json_reader(JsonTag<BulkOp>);
+const base::EnumSpec<AggregateStage>& json_reader(base::JsonTag<AggregateStage>);
+const base::EnumSpec<BulkOp>& json_reader(base::JsonTag<BulkOp>);
 
-Result<std::vector<AggregateStage>> op_aggregate_pipeline_from_value(const nlohmann::json& value);
-Result<std::vector<AggregateStage>> op_aggregate_pipeline_deserialize(JsonText& t);
-Result<std::vector<BulkOp>> wire_bulk_ops_from_value(const nlohmann::json& value);
-Result<std::vector<BulkOp>> wire_bulk_ops_deserialize(JsonText& t);
+base::Result<std::vector<AggregateStage>> op_aggregate_pipeline_from_value(const nlohmann::json& value);
+base::Result<std::vector<AggregateStage>> op_aggregate_pipeline_deserialize(base::JsonText& t);
+base::Result<std::vector<BulkOp>> wire_bulk_ops_from_value(const nlohmann::json& value);
+base::Result<std::vector<BulkOp>> wire_bulk_ops_deserialize(base::JsonText& t);
 
 }  // namespace quorvyn::model

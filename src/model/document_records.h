@@ -18,8 +18,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "model/json/enum_spec.h"
-#include "model/json/record_spec.h"
+#include "base/json/enum_spec.h"
+#include "base/json/record_spec.h"
 #include "model/op_names.h"
 
 namespace quorvyn::model {
@@ -72,31 +72,31 @@ struct ArrayInsert {
 // Longitude first, latitude second.
 using GeoPair = std::pair<double, double>;
 
-const RecordSpec<Collation>& json_reader(JsonTag<Collation>);
-const RecordSpec<SortKey>& json_reader(JsonTag<SortKey>);
-const RecordSpec<DocumentProjection>& json_reader(JsonTag<DocumentProjection>);
-const EnumSpec<AccumulatorOp>& json_reader(JsonTag<AccumulatorOp>);
-const RecordSpec<GroupAccumulator>& json_reader(JsonTag<GroupAccumulator>);
-const RecordSpec<ArrayInsert>& json_reader(JsonTag<ArrayInsert>);
+const base::RecordSpec<Collation>& json_reader(base::JsonTag<Collation>);
+const base::RecordSpec<SortKey>& json_reader(base::JsonTag<SortKey>);
+const base::RecordSpec<DocumentProjection>& json_reader(base::JsonTag<DocumentProjection>);
+const base::EnumSpec<AccumulatorOp>& json_reader(base::JsonTag<AccumulatorOp>);
+const base::RecordSpec<GroupAccumulator>& json_reader(base::JsonTag<GroupAccumulator>);
+const base::RecordSpec<ArrayInsert>& json_reader(base::JsonTag<ArrayInsert>);
 
-Result<Collation> op_collation_from_value(const nlohmann::json& value);
+base::Result<Collation> op_collation_from_value(const nlohmann::json& value);
 
-Result<std::vector<SortKey>> op_sort_key_from_value(const nlohmann::json& value);
-Result<std::vector<SortKey>> op_sort_key_deserialize(JsonText& t);
+base::Result<std::vector<SortKey>> op_sort_key_from_value(const nlohmann::json& value);
+base::Result<std::vector<SortKey>> op_sort_key_deserialize(base::JsonText& t);
 // The JSON value form of a sort order: one object per key, {field, descending}
 // plus `collation` with both flags only when either flag is set.
 nlohmann::json op_sort_keys_to_value(const std::vector<SortKey>& keys);
 // null is no projection.
-Result<std::optional<DocumentProjection>> op_document_projection_deserialize(JsonText& t);
-Result<std::vector<GroupAccumulator>> op_group_accumulator_from_value(const nlohmann::json& value);
-Result<std::vector<GroupAccumulator>> op_group_accumulator_deserialize_a(JsonText& t);
-Result<AccumulatorOp> op_accumulator_op_from_value(const nlohmann::json& value);
-Result<AccumulatorOp> op_accumulator_op_deserialize(JsonText& t);
-Result<std::map<std::string, ArrayInsert>> op_array_insert_read(const nlohmann::json& value);
-Result<std::map<std::string, ArrayInsert>> op_array_insert_deserialize(JsonText& t);
-Result<std::map<std::string, ArrayEnd>> op_pop_map_read_value(const nlohmann::json& value);
-Result<std::map<std::string, ArrayEnd>> op_pop_map_deserialize(JsonText& t);
-Result<GeoPair> op_geo_pair_from_value(const nlohmann::json& value);
-Result<GeoPair> op_geo_pair_deserialize(JsonText& t);
+base::Result<std::optional<DocumentProjection>> op_document_projection_deserialize(base::JsonText& t);
+base::Result<std::vector<GroupAccumulator>> op_group_accumulator_from_value(const nlohmann::json& value);
+base::Result<std::vector<GroupAccumulator>> op_group_accumulator_deserialize_a(base::JsonText& t);
+base::Result<AccumulatorOp> op_accumulator_op_from_value(const nlohmann::json& value);
+base::Result<AccumulatorOp> op_accumulator_op_deserialize(base::JsonText& t);
+base::Result<std::map<std::string, ArrayInsert>> op_array_insert_read(const nlohmann::json& value);
+base::Result<std::map<std::string, ArrayInsert>> op_array_insert_deserialize(base::JsonText& t);
+base::Result<std::map<std::string, ArrayEnd>> op_pop_map_read_value(const nlohmann::json& value);
+base::Result<std::map<std::string, ArrayEnd>> op_pop_map_deserialize(base::JsonText& t);
+base::Result<GeoPair> op_geo_pair_from_value(const nlohmann::json& value);
+base::Result<GeoPair> op_geo_pair_deserialize(base::JsonText& t);
 
 }  // namespace quorvyn::model

@@ -1,27 +1,27 @@
 #include "model/document_schema.h"
 
-#include "model/json/json.h"
+#include "base/json/json.h"
 
 namespace quorvyn::model {
 
 namespace document_schema_detail {
 
-using FieldMapReader = JsonDefaultReader<std::map<std::string, FieldRule>>;
+using FieldMapReader = base::JsonDefaultReader<std::map<std::string, FieldRule>>;
 
 }  // namespace document_schema_detail
 
 namespace dsd = document_schema_detail;
 
-const RecordSpec<DocumentSchema>& json_reader(JsonTag<DocumentSchema>) {
-  static const auto spec = RecordSpec<DocumentSchema>("DocumentSchema")
+const base::RecordSpec<DocumentSchema>& json_reader(base::JsonTag<DocumentSchema>) {
+  static const auto spec = base::RecordSpec<DocumentSchema>("DocumentSchema")
                                .optional("required", &DocumentSchema::required)
                                .optional("fields", &DocumentSchema::fields, dsd::FieldMapReader{})
                                .optional("additional_fields", &DocumentSchema::additional_fields);
   return spec;
 }
 
-const RecordSpec<IndexOptions>& json_reader(JsonTag<IndexOptions>) {
-  static const auto spec = RecordSpec<IndexOptions>("IndexOptions")
+const base::RecordSpec<IndexOptions>& json_reader(base::JsonTag<IndexOptions>) {
+  static const auto spec = base::RecordSpec<IndexOptions>("IndexOptions")
                                .optional("fields", &IndexOptions::fields)
                                .optional("sparse", &IndexOptions::sparse)
                                .optional("partial", &IndexOptions::partial)
@@ -31,22 +31,22 @@ const RecordSpec<IndexOptions>& json_reader(JsonTag<IndexOptions>) {
   return spec;
 }
 
-Result<std::optional<DocumentSchema>> op_document_schema_from_value(const nlohmann::json& value) {
-  return read_json_value<std::optional<DocumentSchema>>(value);
+base::Result<std::optional<DocumentSchema>> op_document_schema_from_value(const nlohmann::json& value) {
+  return base::read_json_value<std::optional<DocumentSchema>>(value);
 }
-Result<std::optional<DocumentSchema>> op_document_schema_deserialize(JsonText& t) {
-  return JsonDefaultReader<std::optional<DocumentSchema>>{}.read(t);
+base::Result<std::optional<DocumentSchema>> op_document_schema_deserialize(base::JsonText& t) {
+  return base::JsonDefaultReader<std::optional<DocumentSchema>>{}.read(t);
 }
 
-Result<std::map<std::string, FieldRule>> op_field_rule_from_value(const nlohmann::json& value) {
-  return read_json_value(value, dsd::FieldMapReader{});
+base::Result<std::map<std::string, FieldRule>> op_field_rule_from_value(const nlohmann::json& value) {
+  return base::read_json_value(value, dsd::FieldMapReader{});
 }
-Result<std::map<std::string, FieldRule>> op_field_rule_deserialize_a(JsonText& t) {
+base::Result<std::map<std::string, FieldRule>> op_field_rule_deserialize_a(base::JsonText& t) {
   return dsd::FieldMapReader{}.read(t);
 }
 
-Result<IndexOptions> op_index_options_deserialize_a(JsonText& t) {
-  return json_reader(JsonTag<IndexOptions>{}).read(t);
+base::Result<IndexOptions> op_index_options_deserialize_a(base::JsonText& t) {
+  return json_reader(base::JsonTag<IndexOptions>{}).read(t);
 }
 
 }  // namespace quorvyn::model

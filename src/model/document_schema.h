@@ -15,7 +15,7 @@
 
 #include "model/document_filter.h"
 #include "model/field_rule.h"
-#include "model/json/record_spec.h"
+#include "base/json/record_spec.h"
 
 namespace quorvyn::model {
 
@@ -38,15 +38,15 @@ struct IndexOptions {
   bool operator==(const IndexOptions&) const = default;
 };
 
-const RecordSpec<DocumentSchema>& json_reader(JsonTag<DocumentSchema>);
-const RecordSpec<IndexOptions>& json_reader(JsonTag<IndexOptions>);
+const base::RecordSpec<DocumentSchema>& json_reader(base::JsonTag<DocumentSchema>);
+const base::RecordSpec<IndexOptions>& json_reader(base::JsonTag<IndexOptions>);
 
 // null is no schema.
-Result<std::optional<DocumentSchema>> op_document_schema_from_value(const nlohmann::json& value);
-Result<std::optional<DocumentSchema>> op_document_schema_deserialize(JsonText& t);
+base::Result<std::optional<DocumentSchema>> op_document_schema_from_value(const nlohmann::json& value);
+base::Result<std::optional<DocumentSchema>> op_document_schema_deserialize(base::JsonText& t);
 // A schema's `fields`: field name to rule, in byte order of the names.
-Result<std::map<std::string, FieldRule>> op_field_rule_from_value(const nlohmann::json& value);
-Result<std::map<std::string, FieldRule>> op_field_rule_deserialize_a(JsonText& t);
-Result<IndexOptions> op_index_options_deserialize_a(JsonText& t);
+base::Result<std::map<std::string, FieldRule>> op_field_rule_from_value(const nlohmann::json& value);
+base::Result<std::map<std::string, FieldRule>> op_field_rule_deserialize_a(base::JsonText& t);
+base::Result<IndexOptions> op_index_options_deserialize_a(base::JsonText& t);
 
 }  // namespace quorvyn::model

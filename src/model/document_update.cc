@@ -2,8 +2,8 @@
 
 namespace quorvyn::model {
 
-const RecordSpec<DocumentUpdate>& json_reader(JsonTag<DocumentUpdate>) {
-  static const auto spec = RecordSpec<DocumentUpdate>("DocumentUpdate")
+const base::RecordSpec<DocumentUpdate>& json_reader(base::JsonTag<DocumentUpdate>) {
+  static const auto spec = base::RecordSpec<DocumentUpdate>("DocumentUpdate")
                                .optional("set", &DocumentUpdate::set)
                                .optional("inc", &DocumentUpdate::inc)
                                .optional("unset", &DocumentUpdate::unset)
@@ -16,8 +16,8 @@ const RecordSpec<DocumentUpdate>& json_reader(JsonTag<DocumentUpdate>) {
   return spec;
 }
 
-const EnumSpec<ReturnDocument>& json_reader(JsonTag<ReturnDocument>) {
-  static const auto spec = EnumSpec<ReturnDocument>("ReturnDocument")
+const base::EnumSpec<ReturnDocument>& json_reader(base::JsonTag<ReturnDocument>) {
+  static const auto spec = base::EnumSpec<ReturnDocument>("ReturnDocument")
                                .unit("None", ReturnDocument::None)
                                .unit("Before", ReturnDocument::Before)
                                .unit("After", ReturnDocument::After);
@@ -25,16 +25,16 @@ const EnumSpec<ReturnDocument>& json_reader(JsonTag<ReturnDocument>) {
 }
 
 std::size_t op_document_update_field_id(std::string_view key) noexcept {
-  const auto& spec = json_reader(JsonTag<DocumentUpdate>{});
+  const auto& spec = json_reader(base::JsonTag<DocumentUpdate>{});
   return spec.field_index(key).value_or(spec.field_count());
 }
 
-Result<DocumentUpdate> op_document_update_deserialize_a(JsonText& t) {
-  return json_reader(JsonTag<DocumentUpdate>{}).read(t);
+base::Result<DocumentUpdate> op_document_update_deserialize_a(base::JsonText& t) {
+  return json_reader(base::JsonTag<DocumentUpdate>{}).read(t);
 }
 
-Result<ReturnDocument> op_return_document_deserialize(JsonText& t) {
-  return json_reader(JsonTag<ReturnDocument>{}).read(t);
+base::Result<ReturnDocument> op_return_document_deserialize(base::JsonText& t) {
+  return json_reader(base::JsonTag<ReturnDocument>{}).read(t);
 }
 
 }  // namespace quorvyn::model

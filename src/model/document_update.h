@@ -14,8 +14,8 @@
 #include <nlohmann/json.hpp>
 
 #include "model/document_records.h"
-#include "model/json/enum_spec.h"
-#include "model/json/record_spec.h"
+#include "base/json/enum_spec.h"
+#include "base/json/record_spec.h"
 #include "model/op_names.h"
 
 namespace quorvyn::model {
@@ -38,14 +38,14 @@ struct DocumentUpdate {
 
 enum class ReturnDocument : std::uint8_t { None, Before, After };
 
-const RecordSpec<DocumentUpdate>& json_reader(JsonTag<DocumentUpdate>);
-const EnumSpec<ReturnDocument>& json_reader(JsonTag<ReturnDocument>);
+const base::RecordSpec<DocumentUpdate>& json_reader(base::JsonTag<DocumentUpdate>);
+const base::EnumSpec<ReturnDocument>& json_reader(base::JsonTag<ReturnDocument>);
 
 // The index of an update key in declaration order (`set` 0 .. `slice` 8); any
 // other key gives 9.
 std::size_t op_document_update_field_id(std::string_view key) noexcept;
 
-Result<DocumentUpdate> op_document_update_deserialize_a(JsonText& t);
-Result<ReturnDocument> op_return_document_deserialize(JsonText& t);
+base::Result<DocumentUpdate> op_document_update_deserialize_a(base::JsonText& t);
+base::Result<ReturnDocument> op_return_document_deserialize(base::JsonText& t);
 
 }  // namespace quorvyn::model

@@ -6,26 +6,26 @@
 
 #include <cmath>
 
-#include "model/json/json_messages.h"
-#include "model/json/json_readers.h"
+#include "base/json/json_messages.h"
+#include "base/json/json_readers.h"
 
 namespace quorvyn::model {
 
 struct JsonF32Reader {
   using value_type = float;
 
-  Result<float> read(JsonText& t) const {
-    auto v = json_read_double(t, "f32");
-    if (!v) return core::fail(std::move(v.error()));
+  base::Result<float> read(base::JsonText& t) const {
+    auto v = base::json_read_double(t, "f32");
+    if (!v) return base::fail(std::move(v.error()));
     auto f = narrow(*v);
-    if (!f) return core::fail(t.error(out_of_range_message(*v)));
+    if (!f) return base::fail(t.error(out_of_range_message(*v)));
     return *f;
   }
-  Result<float> read(JsonNode n) const {
-    auto v = json_read_double(n, "f32");
-    if (!v) return core::fail(std::move(v.error()));
+  base::Result<float> read(base::JsonNode n) const {
+    auto v = base::json_read_double(n, "f32");
+    if (!v) return base::fail(std::move(v.error()));
     auto f = narrow(*v);
-    if (!f) return core::fail(json_error(out_of_range_message(*v)));
+    if (!f) return base::fail(base::json_error(out_of_range_message(*v)));
     return *f;
   }
 
@@ -35,7 +35,7 @@ struct JsonF32Reader {
     if (std::isinf(f) && std::isfinite(d)) return std::nullopt;
     return f;
   }
-  static std::string out_of_range_message(double d) { return json_invalid_value_message(json_found_float(d), "f32"); }
+  static std::string out_of_range_message(double d) { return base::json_invalid_value_message(base::json_found_float(d), "f32"); }
 };
 
 }  // namespace quorvyn::model

@@ -1,13 +1,13 @@
 #include "model/field_rule.h"
 
-#include "model/json/json_messages.h"
-#include "model/json/json_readers.h"
+#include "base/json/json_messages.h"
+#include "base/json/json_readers.h"
 
 namespace quorvyn::model {
 
-const RecordSpec<FieldRule>& json_reader(JsonTag<FieldRule>) {
-  using Usize = JsonOptionalReader<JsonIntReader<std::uint64_t>>;
-  static const auto spec = RecordSpec<FieldRule>("FieldRule")
+const base::RecordSpec<FieldRule>& json_reader(base::JsonTag<FieldRule>) {
+  using Usize = base::JsonOptionalReader<base::JsonIntReader<std::uint64_t>>;
+  static const auto spec = base::RecordSpec<FieldRule>("FieldRule")
                                .optional("type", &FieldRule::type)
                                .optional("one_of", &FieldRule::one_of)
                                .optional("minimum", &FieldRule::minimum)
@@ -18,17 +18,17 @@ const RecordSpec<FieldRule>& json_reader(JsonTag<FieldRule>) {
   return spec;
 }
 
-Result<FieldType> op_field_type_from_str(std::string_view name) {
+base::Result<FieldType> op_field_type_from_str(std::string_view name) {
   if (auto type = op_enum_from_name<FieldType>(name)) return *type;
-  return core::fail(json_error(json_unknown_variant_message(name, json_one_of(OpEnumTable<FieldType>::wire))));
+  return base::fail(base::json_error(base::json_unknown_variant_message(name, base::json_one_of(OpEnumTable<FieldType>::wire))));
 }
 
-Result<std::vector<nlohmann::json>> op_field_rule_one_of_read(JsonText& t) {
-  return JsonDefaultReader<std::vector<nlohmann::json>>{}.read(t);
+base::Result<std::vector<nlohmann::json>> op_field_rule_one_of_read(base::JsonText& t) {
+  return base::JsonDefaultReader<std::vector<nlohmann::json>>{}.read(t);
 }
 
-Result<std::map<std::string, FieldRule>> op_field_rule_read_struct(JsonText& t) {
-  return JsonDefaultReader<std::map<std::string, FieldRule>>{}.read(t);
+base::Result<std::map<std::string, FieldRule>> op_field_rule_read_struct(base::JsonText& t) {
+  return base::JsonDefaultReader<std::map<std::string, FieldRule>>{}.read(t);
 }
 
 }  // namespace quorvyn::model

@@ -15,8 +15,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "model/json/json_text.h"
-#include "model/json/record_spec.h"
+#include "base/json/json_text.h"
+#include "base/json/record_spec.h"
 #include "model/op_names.h"
 
 namespace quorvyn::model {
@@ -33,17 +33,17 @@ struct FieldRule {
   bool operator==(const FieldRule&) const = default;
 };
 
-const RecordSpec<FieldRule>& json_reader(JsonTag<FieldRule>);
+const base::RecordSpec<FieldRule>& json_reader(base::JsonTag<FieldRule>);
 
 // The type a name denotes (exact, case-sensitive), or "unknown variant `{}`,
 // expected one of `string`, `number`, `integer`, `boolean`, `object`, `array`, `null`".
-Result<FieldType> op_field_type_from_str(std::string_view name);
+base::Result<FieldType> op_field_type_from_str(std::string_view name);
 
 // At the value of `one_of`: a JSON array of any values, kept in order.
-Result<std::vector<nlohmann::json>> op_field_rule_one_of_read(JsonText& t);
+base::Result<std::vector<nlohmann::json>> op_field_rule_one_of_read(base::JsonText& t);
 
 // At the value of a schema's `fields`: an object of field name to rule. A name
 // given twice keeps its last rule.
-Result<std::map<std::string, FieldRule>> op_field_rule_read_struct(JsonText& t);
+base::Result<std::map<std::string, FieldRule>> op_field_rule_read_struct(base::JsonText& t);
 
 }  // namespace quorvyn::model

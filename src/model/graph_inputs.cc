@@ -2,16 +2,16 @@
 
 namespace quorvyn::model {
 
-const RecordSpec<GraphNodeInput>& json_reader(JsonTag<GraphNodeInput>) {
-  static const auto spec = RecordSpec<GraphNodeInput>("GraphNodeInput")
+const base::RecordSpec<GraphNodeInput>& json_reader(base::JsonTag<GraphNodeInput>) {
+  static const auto spec = base::RecordSpec<GraphNodeInput>("GraphNodeInput")
                                .required("id", &GraphNodeInput::id)
                                .optional("labels", &GraphNodeInput::labels)
                                .optional("properties", &GraphNodeInput::properties);
   return spec;
 }
 
-const RecordSpec<GraphEdgeInput>& json_reader(JsonTag<GraphEdgeInput>) {
-  static const auto spec = RecordSpec<GraphEdgeInput>("GraphEdgeInput")
+const base::RecordSpec<GraphEdgeInput>& json_reader(base::JsonTag<GraphEdgeInput>) {
+  static const auto spec = base::RecordSpec<GraphEdgeInput>("GraphEdgeInput")
                                .required("id", &GraphEdgeInput::id)
                                .required("from", &GraphEdgeInput::from)
                                .required("to", &GraphEdgeInput::to)
@@ -21,24 +21,24 @@ const RecordSpec<GraphEdgeInput>& json_reader(JsonTag<GraphEdgeInput>) {
 }
 
 std::size_t op_graph_edge_input_field_id(std::string_view key) noexcept {
-  const auto& spec = json_reader(JsonTag<GraphEdgeInput>{});
+  const auto& spec = json_reader(base::JsonTag<GraphEdgeInput>{});
   return spec.field_index(key).value_or(spec.field_count());
 }
 
-Result<std::vector<GraphNodeInput>> op_graph_node_input_deserialize(JsonText& t) {
-  return JsonDefaultReader<std::vector<GraphNodeInput>>{}.read(t);
+base::Result<std::vector<GraphNodeInput>> op_graph_node_input_deserialize(base::JsonText& t) {
+  return base::JsonDefaultReader<std::vector<GraphNodeInput>>{}.read(t);
 }
 
-Result<std::vector<GraphEdgeInput>> op_graph_edge_input_deserialize_a(JsonText& t) {
-  return JsonDefaultReader<std::vector<GraphEdgeInput>>{}.read(t);
+base::Result<std::vector<GraphEdgeInput>> op_graph_edge_input_deserialize_a(base::JsonText& t) {
+  return base::JsonDefaultReader<std::vector<GraphEdgeInput>>{}.read(t);
 }
 
-Result<std::vector<GraphNodeInput>> op_graph_node_inputs_from_value(const nlohmann::json& value) {
-  return JsonDefaultReader<std::vector<GraphNodeInput>>{}.read(JsonNode(value));
+base::Result<std::vector<GraphNodeInput>> op_graph_node_inputs_from_value(const nlohmann::json& value) {
+  return base::JsonDefaultReader<std::vector<GraphNodeInput>>{}.read(base::JsonNode(value));
 }
 
-Result<std::vector<GraphEdgeInput>> op_graph_edge_inputs_from_value(const nlohmann::json& value) {
-  return JsonDefaultReader<std::vector<GraphEdgeInput>>{}.read(JsonNode(value));
+base::Result<std::vector<GraphEdgeInput>> op_graph_edge_inputs_from_value(const nlohmann::json& value) {
+  return base::JsonDefaultReader<std::vector<GraphEdgeInput>>{}.read(base::JsonNode(value));
 }
 
 }  // namespace quorvyn::model

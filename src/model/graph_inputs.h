@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "model/json/record_spec.h"
+#include "base/json/record_spec.h"
 
 namespace quorvyn::model {
 
@@ -33,22 +33,22 @@ struct GraphEdgeInput {
   bool operator==(const GraphEdgeInput&) const = default;
 };
 
-const RecordSpec<GraphNodeInput>& json_reader(JsonTag<GraphNodeInput>);
-const RecordSpec<GraphEdgeInput>& json_reader(JsonTag<GraphEdgeInput>);
+const base::RecordSpec<GraphNodeInput>& json_reader(base::JsonTag<GraphNodeInput>);
+const base::RecordSpec<GraphEdgeInput>& json_reader(base::JsonTag<GraphEdgeInput>);
 
 // The index of an edge key (`id` 0, `from` 1, `to` 2, `label` 3, `properties`
 // 4); any other key gives 5.
 std::size_t op_graph_edge_input_field_id(std::string_view key) noexcept;
 
 // The `nodes` and `edges` lists at the reader's position.
-Result<std::vector<GraphNodeInput>> op_graph_node_input_deserialize(JsonText& t);
-Result<std::vector<GraphEdgeInput>> op_graph_edge_input_deserialize_a(JsonText& t);
+base::Result<std::vector<GraphNodeInput>> op_graph_node_input_deserialize(base::JsonText& t);
+base::Result<std::vector<GraphEdgeInput>> op_graph_edge_input_deserialize_a(base::JsonText& t);
 
 // The same lists rebuilt from an already parsed value (a recorded add-many
 // event): an array of elements, the first faulty element failing the whole
 // list with a bare message; a surplus array element is "invalid length {n},
 // expected fewer elements in array".
-Result<std::vector<GraphNodeInput>> op_graph_node_inputs_from_value(const nlohmann::json& value);
-Result<std::vector<GraphEdgeInput>> op_graph_edge_inputs_from_value(const nlohmann::json& value);
+base::Result<std::vector<GraphNodeInput>> op_graph_node_inputs_from_value(const nlohmann::json& value);
+base::Result<std::vector<GraphEdgeInput>> op_graph_edge_inputs_from_value(const nlohmann::json& value);
 
 }  // namespace quorvyn::model

@@ -5,10 +5,10 @@ namespace quorvyn::model {
 namespace llm_op_detail {
 
 // Counts and caps name "usize" in their messages.
-auto usize_option() { return json_optional(json_usize()); }
+auto usize_option() { return base::json_optional(base::json_usize()); }
 
-RecordSpec<LlmOptions> options_spec(bool array_form) {
-  auto spec = RecordSpec<LlmOptions>("LlmOptions");
+base::RecordSpec<LlmOptions> options_spec(bool array_form) {
+  auto spec = base::RecordSpec<LlmOptions>("LlmOptions");
   if (array_form) {
     spec.required(kLlmOptionsFields[0], &LlmOptions::max_rows, usize_option());
   } else {
@@ -19,25 +19,25 @@ RecordSpec<LlmOptions> options_spec(bool array_form) {
   return spec;
 }
 
-RecordSpec<LlmContext> context_spec() {
-  return RecordSpec<LlmContext>("Context")
-      .required(kLlmContextFields[0], &LlmContext::sources, json_vector(json_lazy(&op_llm_source_spec)))
+base::RecordSpec<LlmContext> context_spec() {
+  return base::RecordSpec<LlmContext>("Context")
+      .required(kLlmContextFields[0], &LlmContext::sources, base::json_vector(base::json_lazy(&op_llm_source_spec)))
       .optional(kLlmContextFields[1], &LlmContext::format)
       .optional(kLlmContextFields[2], &LlmContext::options);
 }
 
-RecordSpec<LlmSchema> schema_spec() {
-  return RecordSpec<LlmSchema>("Schema")
+base::RecordSpec<LlmSchema> schema_spec() {
+  return base::RecordSpec<LlmSchema>("Schema")
       .optional(kLlmSchemaFields[0], &LlmSchema::format)
       .optional(kLlmSchemaFields[1], &LlmSchema::options);
 }
 
-RecordSpec<LlmSqlSource> sql_source_spec() {
-  return RecordSpec<LlmSqlSource>("Sql").required(kLlmSqlSourceFields[0], &LlmSqlSource::query);
+base::RecordSpec<LlmSqlSource> sql_source_spec() {
+  return base::RecordSpec<LlmSqlSource>("Sql").required(kLlmSqlSourceFields[0], &LlmSqlSource::query);
 }
 
-RecordSpec<LlmDocumentFind> document_find_spec() {
-  return RecordSpec<LlmDocumentFind>("DocumentFind")
+base::RecordSpec<LlmDocumentFind> document_find_spec() {
+  return base::RecordSpec<LlmDocumentFind>("DocumentFind")
       .required(kLlmDocumentFindFields[0], &LlmDocumentFind::collection)
       .optional(kLlmDocumentFindFields[1], &LlmDocumentFind::filter)
       .optional(kLlmDocumentFindFields[2], &LlmDocumentFind::limit, usize_option());
@@ -47,24 +47,24 @@ RecordSpec<LlmDocumentFind> document_find_spec() {
 
 namespace lod = llm_op_detail;
 
-const RecordForms<LlmOptions>& json_reader(JsonTag<LlmOptions>) {
-  static const RecordForms<LlmOptions> forms(lod::options_spec(false), lod::options_spec(true));
+const base::RecordForms<LlmOptions>& json_reader(base::JsonTag<LlmOptions>) {
+  static const base::RecordForms<LlmOptions> forms(lod::options_spec(false), lod::options_spec(true));
   return forms;
 }
 
-const EnumSpec<LlmSource>& op_llm_source_spec() {
-  static const auto spec = EnumSpec<LlmSource>("LlmSource")
+const base::EnumSpec<LlmSource>& op_llm_source_spec() {
+  static const auto spec = base::EnumSpec<LlmSource>("LlmSource")
                                .record(kLlmSourceNames[0], lod::sql_source_spec())
                                .record(kLlmSourceNames[1], lod::document_find_spec());
   return spec;
 }
 
-const EnumSpec<LlmOp>& op_llm_op_spec() {
+const base::EnumSpec<LlmOp>& op_llm_op_spec() {
   static const auto spec =
-      EnumSpec<LlmOp>("LlmOp").record(kLlmOpNames[0], lod::context_spec()).record(kLlmOpNames[1], lod::schema_spec());
+      base::EnumSpec<LlmOp>("LlmOp").record(kLlmOpNames[0], lod::context_spec()).record(kLlmOpNames[1], lod::schema_spec());
   return spec;
 }
 
-Result<LlmOptions> op_llm_options_read(JsonText& t) { return json_reader(JsonTag<LlmOptions>{}).read(t); }
+base::Result<LlmOptions> op_llm_options_read(base::JsonText& t) { return json_reader(base::JsonTag<LlmOptions>{}).read(t); }
 
 }  // namespace quorvyn::model

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "model/document_filter.h"
-#include "model/json/enum_spec.h"
-#include "model/json/record_forms.h"
+#include "base/json/enum_spec.h"
+#include "base/json/record_forms.h"
 #include "model/op_names.h"
 
 namespace quorvyn::model {
@@ -65,13 +65,13 @@ inline constexpr std::array<std::string_view, 1> kLlmSqlSourceFields = {"query"}
 inline constexpr std::array<std::string_view, 3> kLlmDocumentFindFields = {"collection", "filter", "limit"};
 
 // Object or array of three; any other JSON "invalid type: {}, expected struct LlmOptions".
-const RecordForms<LlmOptions>& json_reader(JsonTag<LlmOptions>);
+const base::RecordForms<LlmOptions>& json_reader(base::JsonTag<LlmOptions>);
 // One source, externally tagged.
-const EnumSpec<LlmSource>& op_llm_source_spec();
+const base::EnumSpec<LlmSource>& op_llm_source_spec();
 // The family payload.
-const EnumSpec<LlmOp>& op_llm_op_spec();
+const base::EnumSpec<LlmOp>& op_llm_op_spec();
 
 // Text form of a present (non-null) `llm` option.
-Result<LlmOptions> op_llm_options_read(JsonText& t);
+base::Result<LlmOptions> op_llm_options_read(base::JsonText& t);
 
 }  // namespace quorvyn::model

@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "model/json/json_messages.h"
+#include "base/json/json_messages.h"
 
 namespace quorvyn::model {
 
@@ -47,7 +47,7 @@ void DebugWriter::append_indented(std::string_view s) {
   }
 }
 
-void debug_write(DebugWriter& w, std::string_view s) { w.write(json_debug_quote(s)); }
+void debug_write(DebugWriter& w, std::string_view s) { w.write(base::json_debug_quote(s)); }
 void debug_write(DebugWriter& w, const std::string& s) { debug_write(w, std::string_view(s)); }
 void debug_write(DebugWriter& w, bool b) { w.write(b ? "true" : "false"); }
 void debug_write(DebugWriter& w, double d) { w.write(op_debug_detail::float_text(d)); }

@@ -15,8 +15,8 @@
 #include <optional>
 #include <string_view>
 
-#include "core/config/config_enums.h"
-#include "model/json/enum_spec.h"
+#include "config/config_enums.h"
+#include "base/json/enum_spec.h"
 #include "model/output_format.h"
 
 namespace quorvyn::model {
@@ -24,7 +24,7 @@ namespace quorvyn::model {
 enum class ReadConsistency : std::uint8_t { LocalFast, Eventual, ReadYourWrites, StrongPrimary };
 enum class CacheScope : std::uint8_t { Session, User, Database, Region };
 // The configuration owns the raft peer role; the operation model reads and names it.
-using RaftPeerRole = core::RaftPeerRole;
+using RaftPeerRole = config::RaftPeerRole;
 enum class TraversalDirection : std::uint8_t { Outgoing, Incoming, Both };
 enum class ComponentKind : std::uint8_t { Weak, Strong };
 enum class ConstraintKind : std::uint8_t { Unique, Required };
@@ -114,9 +114,9 @@ constexpr std::optional<E> op_enum_from_name(std::string_view name) noexcept {
 
 // The reader of every enumeration above (found through JsonTag<E>).
 template <OpEnum E>
-const EnumSpec<E>& json_reader(JsonTag<E>) {
-  static const EnumSpec<E> spec = [] {
-    EnumSpec<E> s{std::string(OpEnumTable<E>::type_name)};
+const base::EnumSpec<E>& json_reader(base::JsonTag<E>) {
+  static const base::EnumSpec<E> spec = [] {
+    base::EnumSpec<E> s{std::string(OpEnumTable<E>::type_name)};
     const auto& names = OpEnumTable<E>::wire;
     for (std::size_t i = 0; i < names.size(); ++i) s.unit(names[i], static_cast<E>(i));
     return s;
@@ -129,3 +129,9 @@ const EnumSpec<E>& json_reader(JsonTag<E>) {
 inline constexpr std::array<std::string_view, 4> kBulkOpNames = {"Insert", "UpdateOne", "Replace", "Delete"};
 
 }  // namespace quorvyn::model
+
+// The configuration's raft role is read on the wire too: its reader is found
+// through the namespace of the type.
+namespace quorvyn::config {
+using model::json_reader;
+}  // namespace quorvyn::config

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "model/json/record_spec.h"
+#include "base/json/record_spec.h"
 
 namespace quorvyn::model {
 
@@ -26,9 +26,9 @@ inline constexpr std::array<std::string_view, 3> kPrincipalFields = {"username",
 
 // Object or array (two or three elements); anything else "invalid type: {},
 // expected struct Principal".
-const RecordSpec<Principal>& json_reader(JsonTag<Principal>);
+const base::RecordSpec<Principal>& json_reader(base::JsonTag<Principal>);
 
 // Text form at the reader's position: the literal null is no principal.
-Result<std::optional<Principal>> op_principal_deserialize(JsonText& t);
+base::Result<std::optional<Principal>> op_principal_deserialize(base::JsonText& t);
 
 }  // namespace quorvyn::model

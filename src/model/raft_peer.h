@@ -7,21 +7,21 @@
 
 #include <vector>
 
-#include "core/config/config_entries.h"
-#include "model/json/enum_spec.h"
-#include "model/json/record_spec.h"
+#include "config/config_entries.h"
+#include "base/json/enum_spec.h"
+#include "base/json/record_spec.h"
 #include "model/op_names.h"
 
 namespace quorvyn::model {
 
-const EnumSpec<core::RaftPeerRole>& op_raft_peer_role_reader();
-const RecordSpec<core::RaftPeerConfig>& op_raft_peer_config_reader();
+const base::EnumSpec<config::RaftPeerRole>& op_raft_peer_role_reader();
+const base::RecordSpec<config::RaftPeerConfig>& op_raft_peer_config_reader();
 
 // A role at the reader's position: "voter", "learner" or {"learner": null}.
-Result<core::RaftPeerRole> op_raft_peer_role_deserialize(JsonText& t);
+base::Result<config::RaftPeerRole> op_raft_peer_role_deserialize(base::JsonText& t);
 // A list of peers at the reader's position, in the order given.
-Result<std::vector<core::RaftPeerConfig>> op_raft_peer_config_deserialize(JsonText& t);
+base::Result<std::vector<config::RaftPeerConfig>> op_raft_peer_config_deserialize(base::JsonText& t);
 // One peer from a parsed value (the roster routes).
-Result<core::RaftPeerConfig> op_raft_peer_config_from_value(const nlohmann::json& value);
+base::Result<config::RaftPeerConfig> op_raft_peer_config_from_value(const nlohmann::json& value);
 
 }  // namespace quorvyn::model

@@ -25,7 +25,7 @@
 #include <nlohmann/json.hpp>
 
 #include "model/admin_op.h"
-#include "model/json/json_text.h"
+#include "base/json/json_text.h"
 #include "model/llm_op.h"
 #include "model/request_op_families.h"
 #include "model/sql_op.h"
@@ -44,22 +44,22 @@ inline OpFamily op_family(const RequestOp& op) noexcept { return static_cast<OpF
 
 // The family a name denotes (exact, case-sensitive), or the bare error
 // "unknown variant `{}`, expected one of `Sql`, `Document`, ...".
-Result<OpFamily> op_family_variant_id(std::string_view name);
+base::Result<OpFamily> op_family_variant_id(std::string_view name);
 
 // Value form. Any error is a bare message.
-Result<RequestOp> op_request_op_from_value(const nlohmann::json& value);
+base::Result<RequestOp> op_request_op_from_value(const nlohmann::json& value);
 
 // Text form, the reader positioned before the operation (white space may come
 // first); on success it stands just after the operation's closing brace and
 // what follows is the caller's.
-Result<RequestOp> op_request_op_field_read(JsonText& t);
+base::Result<RequestOp> op_request_op_field_read(base::JsonText& t);
 
 // Text form after the opening brace of the operation object: reads its one
 // member and leaves the closing brace unread.
-Result<RequestOp> op_request_op_visit_enum_a(JsonText& t);
+base::Result<RequestOp> op_request_op_visit_enum_a(base::JsonText& t);
 
 // The operation alone as a whole text (the gRPC call's op_json): only white
 // space may follow it ("trailing characters").
-Result<RequestOp> op_request_op_from_text(std::string_view text, JsonInput input = JsonInput::Text);
+base::Result<RequestOp> op_request_op_from_text(std::string_view text, base::JsonInput input = base::JsonInput::Text);
 
 }  // namespace quorvyn::model

@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "core/error.h"
+#include "base/error.h"
 
 namespace quorvyn::model {
 
@@ -17,6 +17,6 @@ struct GraphOp {};
 
 // "the `{family}` operation family is not available in this build", as an
 // invalid request.
-core::EngineError op_family_unavailable(std::string_view family);
+base::EngineError op_family_unavailable(std::string_view family);
 
 }  // namespace quorvyn::model

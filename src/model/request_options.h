@@ -10,7 +10,7 @@
 #include <string>
 
 #include "model/cache_policy.h"
-#include "model/json/record_spec.h"
+#include "base/json/record_spec.h"
 #include "model/llm_op.h"
 #include "model/op_names.h"
 
@@ -35,9 +35,9 @@ inline constexpr std::array<std::string_view, 8> kRequestOptionsFields = {
 // Object (unknown keys skipped) or array of the fields in declaration order
 // (a short array leaves the rest at their defaults); anything else "invalid
 // type: {}, expected struct RequestOptions".
-const RecordSpec<RequestOptions>& json_reader(JsonTag<RequestOptions>);
+const base::RecordSpec<RequestOptions>& json_reader(base::JsonTag<RequestOptions>);
 
 // Text form at the reader's position; the reader is left after the value.
-Result<RequestOptions> op_request_options_deserialize(JsonText& t);
+base::Result<RequestOptions> op_request_options_deserialize(base::JsonText& t);
 
 }  // namespace quorvyn::model

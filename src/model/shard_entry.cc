@@ -2,8 +2,8 @@
 
 namespace quorvyn::model {
 
-const RecordSpec<ShardEntry>& json_reader(JsonTag<ShardEntry>) {
-  static const auto spec = RecordSpec<ShardEntry>("ShardEntry")
+const base::RecordSpec<ShardEntry>& json_reader(base::JsonTag<ShardEntry>) {
+  static const auto spec = base::RecordSpec<ShardEntry>("ShardEntry")
                                .required("namespace", &ShardEntry::namespace_)
                                .required("key", &ShardEntry::key)
                                .required("value", &ShardEntry::value)
@@ -14,8 +14,8 @@ const RecordSpec<ShardEntry>& json_reader(JsonTag<ShardEntry>) {
   return spec;
 }
 
-Result<std::vector<ShardEntry>> op_shard_entry_list_deserialize(JsonText& t) {
-  return JsonDefaultReader<std::vector<ShardEntry>>{}.read(t);
+base::Result<std::vector<ShardEntry>> op_shard_entry_list_deserialize(base::JsonText& t) {
+  return base::JsonDefaultReader<std::vector<ShardEntry>>{}.read(t);
 }
 
 }  // namespace quorvyn::model

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "model/json/record_spec.h"
+#include "base/json/record_spec.h"
 
 namespace quorvyn::model {
 
@@ -26,10 +26,10 @@ struct ShardEntry {
   bool operator==(const ShardEntry&) const = default;
 };
 
-const RecordSpec<ShardEntry>& json_reader(JsonTag<ShardEntry>);
+const base::RecordSpec<ShardEntry>& json_reader(base::JsonTag<ShardEntry>);
 
 // The `entries` list at the reader's position ("a sequence" for anything but
 // an array); the first faulty entry ends the read.
-Result<std::vector<ShardEntry>> op_shard_entry_list_deserialize(JsonText& t);
+base::Result<std::vector<ShardEntry>> op_shard_entry_list_deserialize(base::JsonText& t);
 
 }  // namespace quorvyn::model

@@ -2,15 +2,15 @@
 
 namespace quorvyn::model {
 
-const RecordSpec<ShardNode>& json_reader(JsonTag<ShardNode>) {
-  static const auto spec = RecordSpec<ShardNode>("ShardNode", JsonUnknownKeys::Refuse)
+const base::RecordSpec<ShardNode>& json_reader(base::JsonTag<ShardNode>) {
+  static const auto spec = base::RecordSpec<ShardNode>("ShardNode", base::JsonUnknownKeys::Refuse)
                                .required("id", &ShardNode::id)
                                .required("address", &ShardNode::address);
   return spec;
 }
 
-Result<std::vector<ShardNode>> op_shard_node_deserialize(JsonText& t) {
-  return JsonDefaultReader<std::vector<ShardNode>>{}.read(t);
+base::Result<std::vector<ShardNode>> op_shard_node_deserialize(base::JsonText& t) {
+  return base::JsonDefaultReader<std::vector<ShardNode>>{}.read(t);
 }
 
 nlohmann::json op_shard_nodes_to_value(const std::vector<ShardNode>& nodes) {

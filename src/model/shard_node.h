@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "model/json/record_spec.h"
+#include "base/json/record_spec.h"
 
 namespace quorvyn::model {
 
@@ -16,11 +16,11 @@ struct ShardNode {
   bool operator==(const ShardNode&) const = default;
 };
 
-const RecordSpec<ShardNode>& json_reader(JsonTag<ShardNode>);
+const base::RecordSpec<ShardNode>& json_reader(base::JsonTag<ShardNode>);
 
 // The `previous_nodes` list at the reader's position ("a sequence" for anything
 // but an array); the first faulty node ends the read.
-Result<std::vector<ShardNode>> op_shard_node_deserialize(JsonText& t);
+base::Result<std::vector<ShardNode>> op_shard_node_deserialize(base::JsonText& t);
 
 // The JSON value form: one {id, address} object per node, in list order.
 nlohmann::json op_shard_nodes_to_value(const std::vector<ShardNode>& nodes);

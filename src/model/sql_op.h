@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "model/json/enum_spec.h"
+#include "base/json/enum_spec.h"
 
 namespace quorvyn::model {
 
@@ -30,9 +30,9 @@ inline constexpr std::array<std::string_view, 2> kSqlOpNames = {"Query", "Exec"}
 inline constexpr std::array<std::string_view, 2> kSqlOpFields = {"sql", "params"};
 
 // Value and text readers of the family payload (variant name and payload).
-const EnumSpec<SqlOp>& op_sql_op_spec();
+const base::EnumSpec<SqlOp>& op_sql_op_spec();
 
 // Value form: the variant name and its payload (absent for a bare name).
-Result<SqlOp> op_sql_op_from_value(std::string_view name, const nlohmann::json* payload);
+base::Result<SqlOp> op_sql_op_from_value(std::string_view name, const nlohmann::json* payload);
 
 }  // namespace quorvyn::model

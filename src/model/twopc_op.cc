@@ -8,15 +8,15 @@ namespace twopc_op_detail {
 
 // The document operation of a Prepare: refused until the document family's
 // wire form exists, like a request of that family.
-JsonFnReader<DocumentOp> document_op_reader() {
-  return json_custom<DocumentOp>(
-      [](JsonText&) -> Result<DocumentOp> { return core::fail(op_family_unavailable("Document")); },
-      [](JsonNode) -> Result<DocumentOp> { return core::fail(op_family_unavailable("Document")); });
+base::JsonFnReader<DocumentOp> document_op_reader() {
+  return base::json_custom<DocumentOp>(
+      [](base::JsonText&) -> base::Result<DocumentOp> { return base::fail(op_family_unavailable("Document")); },
+      [](base::JsonNode) -> base::Result<DocumentOp> { return base::fail(op_family_unavailable("Document")); });
 }
 
-RecordSpec<TwoPcPrepare> prepare_spec() {
+base::RecordSpec<TwoPcPrepare> prepare_spec() {
   const auto& f = op_fields::kTwoPcPrepare;
-  return RecordSpec<TwoPcPrepare>("Prepare")
+  return base::RecordSpec<TwoPcPrepare>("Prepare")
       .required(f[0], &TwoPcPrepare::txn)
       .required(f[1], &TwoPcPrepare::coordinator)
       .required(f[2], &TwoPcPrepare::database)
@@ -25,15 +25,15 @@ RecordSpec<TwoPcPrepare> prepare_spec() {
 }
 
 template <typename T>
-RecordSpec<T> txn_spec(std::string_view name) {
-  return RecordSpec<T>(std::string(name)).required(kTwoPcTxnFields[0], &T::txn);
+base::RecordSpec<T> txn_spec(std::string_view name) {
+  return base::RecordSpec<T>(std::string(name)).required(kTwoPcTxnFields[0], &T::txn);
 }
 
 }  // namespace twopc_op_detail
 
-const EnumSpec<TwoPcOp>& op_twopc_op_spec() {
+const base::EnumSpec<TwoPcOp>& op_twopc_op_spec() {
   namespace d = twopc_op_detail;
-  static const auto spec = EnumSpec<TwoPcOp>("TwoPcOp")
+  static const auto spec = base::EnumSpec<TwoPcOp>("TwoPcOp")
                                .record(kTwoPcOpNames[0], d::prepare_spec())
                                .record(kTwoPcOpNames[1], d::txn_spec<TwoPcCommit>("Commit"))
                                .record(kTwoPcOpNames[2], d::txn_spec<TwoPcAbort>("Abort"))

@@ -10,7 +10,7 @@
 #include <string>
 #include <variant>
 
-#include "model/json/enum_spec.h"
+#include "base/json/enum_spec.h"
 #include "model/request_op_families.h"
 
 namespace quorvyn::model {
@@ -41,6 +41,6 @@ inline constexpr std::array<std::string_view, 5> kTwoPcOpNames = {"Prepare", "Co
 inline constexpr std::array<std::string_view, 1> kTwoPcTxnFields = {"txn"};
 
 // The family payload (variant name and payload), both forms.
-const EnumSpec<TwoPcOp>& op_twopc_op_spec();
+const base::EnumSpec<TwoPcOp>& op_twopc_op_spec();
 
 }  // namespace quorvyn::model

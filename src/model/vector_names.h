@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "model/distance_metric.h"
 #include "model/op_names.h"
 
@@ -19,13 +19,13 @@ namespace quorvyn::model {
 enum class VectorIndexKind : std::uint8_t { Hnsw, Ivf, IvfPq };
 
 // A name handed over as bytes: "hnsw", "ivf" or "ivf_pq".
-Result<VectorIndexKind> op_vector_index_kind_from_string(std::string_view bytes);
+base::Result<VectorIndexKind> op_vector_index_kind_from_string(std::string_view bytes);
 
 // An array of integers 0..4294967295; bare errors ("expected u32", "a sequence").
-Result<std::vector<std::uint32_t>> op_buffered_u32_list(nlohmann::json value);
+base::Result<std::vector<std::uint32_t>> op_buffered_u32_list(nlohmann::json value);
 // An array of numbers, each rounded to the nearest 32-bit float ("expected
 // f32"); a finite number beyond the 32-bit range is refused ("invalid value:
 // floating point `{}`, expected f32") rather than stored as an infinity.
-Result<std::vector<float>> op_buffered_f32_list(nlohmann::json value);
+base::Result<std::vector<float>> op_buffered_f32_list(nlohmann::json value);
 
 }  // namespace quorvyn::model

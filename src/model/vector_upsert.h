@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "model/json/record_spec.h"
+#include "base/json/record_spec.h"
 
 namespace quorvyn::model {
 
@@ -30,12 +30,12 @@ struct TextUpsert {
   bool operator==(const TextUpsert&) const = default;
 };
 
-const RecordSpec<VectorUpsert>& json_reader(JsonTag<VectorUpsert>);
-const RecordSpec<TextUpsert>& json_reader(JsonTag<TextUpsert>);
+const base::RecordSpec<VectorUpsert>& json_reader(base::JsonTag<VectorUpsert>);
+const base::RecordSpec<TextUpsert>& json_reader(base::JsonTag<TextUpsert>);
 
 // The `items` lists at the reader's position ("a sequence" for anything but an
 // array); the first faulty item ends the read.
-Result<std::vector<VectorUpsert>> op_vector_upsert_list_deserialize(JsonText& t);
-Result<std::vector<TextUpsert>> op_text_upsert_deserialize(JsonText& t);
+base::Result<std::vector<VectorUpsert>> op_vector_upsert_list_deserialize(base::JsonText& t);
+base::Result<std::vector<TextUpsert>> op_text_upsert_deserialize(base::JsonText& t);
 
 }  // namespace quorvyn::model

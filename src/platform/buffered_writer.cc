@@ -9,14 +9,14 @@ BufferedFileWriter::BufferedFileWriter(File file, std::size_t capacity)
   buffer_.reserve(capacity_);
 }
 
-Status BufferedFileWriter::fail(core::EngineError err) {
+base::Status BufferedFileWriter::fail(base::EngineError err) {
   failed_ = err;
   buffer_.clear();
-  return core::fail(std::move(err));
+  return base::fail(std::move(err));
 }
 
-Status BufferedFileWriter::write(std::string_view data) {
-  if (failed_) return core::fail(*failed_);
+base::Status BufferedFileWriter::write(std::string_view data) {
+  if (failed_) return base::fail(*failed_);
   if (buffer_.size() + data.size() <= capacity_) {
     buffer_.append(data);
     return {};
@@ -31,8 +31,8 @@ Status BufferedFileWriter::write(std::string_view data) {
   return {};
 }
 
-Status BufferedFileWriter::flush() {
-  if (failed_) return core::fail(*failed_);
+base::Status BufferedFileWriter::flush() {
+  if (failed_) return base::fail(*failed_);
   if (buffer_.empty()) return {};
   if (auto st = file_.write_all(buffer_); !st) return fail(st.error());
   buffer_.clear();

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "platform/fs.h"
 
 namespace quorvyn::platform {
@@ -26,19 +26,19 @@ class BufferedFileWriter {
   // flushed is abandoned, never half-written behind the caller's back.
   ~BufferedFileWriter() = default;
 
-  Status write(std::string_view data);
+  base::Status write(std::string_view data);
   // Writes out the buffer (no fsync: spill files do not outlive the process).
-  Status flush();
+  base::Status flush();
 
   const File& file() const noexcept { return file_; }
 
  private:
-  Status fail(core::EngineError err);
+  base::Status fail(base::EngineError err);
 
   File file_;
   std::size_t capacity_;
   std::string buffer_;
-  std::optional<core::EngineError> failed_;
+  std::optional<base::EngineError> failed_;
 };
 
 }  // namespace quorvyn::platform

@@ -10,32 +10,32 @@
 #include <string_view>
 #include <vector>
 
-#include "core/error.h"
+#include "base/error.h"
 
 namespace quorvyn::platform {
 
-using core::Result;
-using core::Status;
+using base::Result;
+using base::Status;
 namespace fs = std::filesystem;
 
 // Reads a whole file.
-Result<std::string> read_file(const fs::path& path);
+base::Result<std::string> read_file(const fs::path& path);
 
 // Replaces `path` durably: writes "<path>.tmp", flushes it, renames it over
 // `path`, then fsyncs the parent directory.
-Status write_file_atomic(const fs::path& path, std::string_view contents);
+base::Status write_file_atomic(const fs::path& path, std::string_view contents);
 
 // Forces a directory's entries (creates, renames, unlinks) to stable storage.
-Status sync_directory(const fs::path& dir);
+base::Status sync_directory(const fs::path& dir);
 
 // Creates `dir` and its parents; succeeds if it already exists.
-Status create_directories(const fs::path& dir);
+base::Status create_directories(const fs::path& dir);
 
 // Removes a file and fsyncs its directory; a missing file is not an error.
-Status remove_file(const fs::path& path);
+base::Status remove_file(const fs::path& path);
 
 // Renames `from` over `to` and fsyncs the parent directory (of both if they differ).
-Status rename_file(const fs::path& from, const fs::path& to);
+base::Status rename_file(const fs::path& from, const fs::path& to);
 
 bool file_exists(const fs::path& path);
 
@@ -60,30 +60,30 @@ class File {
   File& operator=(const File&) = delete;
 
   // Opening with a create mode fsyncs the parent directory when the file is new.
-  static Result<File> open(const fs::path& path, Mode mode);
+  static base::Result<File> open(const fs::path& path, Mode mode);
 
   bool is_open() const noexcept { return fd_ >= 0; }
   int fd() const noexcept { return fd_; }
   const fs::path& path() const noexcept { return path_; }
 
   // Writes all of `data` at the current position (the end for Append).
-  Status write_all(std::string_view data);
+  base::Status write_all(std::string_view data);
   // Writes all of `data` at `offset` without moving the position.
-  Status write_at(std::uint64_t offset, std::string_view data);
+  base::Status write_at(std::uint64_t offset, std::string_view data);
   // Reads exactly `len` bytes at `offset`; a short file is an Io error (UnexpectedEof).
-  Result<std::string> read_at(std::uint64_t offset, std::size_t len) const;
+  base::Result<std::string> read_at(std::uint64_t offset, std::size_t len) const;
   // Reads up to `len` bytes at `offset` (fewer at the end of the file).
-  Result<std::string> read_some_at(std::uint64_t offset, std::size_t len) const;
-  Result<std::uint64_t> size() const;
-  Status truncate(std::uint64_t len);
+  base::Result<std::string> read_some_at(std::uint64_t offset, std::size_t len) const;
+  base::Result<std::uint64_t> size() const;
+  base::Status truncate(std::uint64_t len);
   // fsync: data and metadata to stable storage.
-  Status sync();
+  base::Status sync();
   // fdatasync: data (and size) to stable storage.
-  Status sync_data();
+  base::Status sync_data();
   // A second descriptor for the same open file (the group-commit leader flushes one).
-  Result<File> duplicate() const;
+  base::Result<File> duplicate() const;
   // Takes a non-blocking exclusive advisory lock; false when another holder has it.
-  Result<bool> try_lock_exclusive();
+  base::Result<bool> try_lock_exclusive();
   void close();
 
  private:
@@ -93,6 +93,6 @@ class File {
 };
 
 // EngineError::Io from errno, with an optional context prefix ("open x: ...").
-core::EngineError io_error_from_errno(int err, std::string_view context = {});
+base::EngineError io_error_from_errno(int err, std::string_view context = {});
 
 }  // namespace quorvyn::platform

@@ -16,35 +16,35 @@ namespace quorvyn::platform {
 
 namespace {
 
-core::EngineError net_errno_error(int err) {
-  return core::EngineError::io(std::error_code(err, std::generic_category()), std::strerror(err));
+base::EngineError net_errno_error(int err) {
+  return base::EngineError::io(std::error_code(err, std::generic_category()), std::strerror(err));
 }
 
-core::EngineError net_zero_timeout() {
-  return core::EngineError::io(std::make_error_code(std::errc::invalid_argument), "cannot set a 0 duration timeout");
+base::EngineError net_zero_timeout() {
+  return base::EngineError::io(std::make_error_code(std::errc::invalid_argument), "cannot set a 0 duration timeout");
 }
 
-core::Status net_set_timeout(int fd, int option, const std::optional<std::chrono::nanoseconds>& d) {
+base::Status net_set_timeout(int fd, int option, const std::optional<std::chrono::nanoseconds>& d) {
   if (!d) return {};
-  if (d->count() <= 0) return core::fail(net_zero_timeout());
+  if (d->count() <= 0) return base::fail(net_zero_timeout());
   // Whole milliseconds rounded up, capped at the largest 32-bit count.
   auto ms = (static_cast<unsigned long long>(d->count()) + 999'999ull) / 1'000'000ull;
   if (ms > UINT32_MAX) ms = UINT32_MAX;
   timeval tv{};
   tv.tv_sec = static_cast<time_t>(ms / 1000);
   tv.tv_usec = static_cast<suseconds_t>((ms % 1000) * 1000);
-  if (::setsockopt(fd, SOL_SOCKET, option, &tv, sizeof tv) != 0) return core::fail(net_errno_error(errno));
+  if (::setsockopt(fd, SOL_SOCKET, option, &tv, sizeof tv) != 0) return base::fail(net_errno_error(errno));
   return {};
 }
 
-core::Result<int> net_connect_one(const addrinfo* ai, const std::optional<std::chrono::nanoseconds>& timeout) {
+base::Result<int> net_connect_one(const addrinfo* ai, const std::optional<std::chrono::nanoseconds>& timeout) {
   int fd = ::socket(ai->ai_family, ai->ai_socktype | SOCK_CLOEXEC, ai->ai_protocol);
-  if (fd < 0) return core::fail(net_errno_error(errno));
+  if (fd < 0) return base::fail(net_errno_error(errno));
   if (!timeout) {
     if (::connect(fd, ai->ai_addr, ai->ai_addrlen) != 0) {
       int err = errno;
       ::close(fd);
-      return core::fail(net_errno_error(err));
+      return base::fail(net_errno_error(err));
     }
     return fd;
   }
@@ -57,7 +57,7 @@ core::Result<int> net_connect_one(const addrinfo* ai, const std::optional<std::c
     int pr = ::poll(&p, 1, static_cast<int>(std::max<long long>(1, std::min<long long>(ms, INT_MAX))));
     if (pr == 0) {
       ::close(fd);
-      return core::fail(net_errno_error(ETIMEDOUT));
+      return base::fail(net_errno_error(ETIMEDOUT));
     }
     int err = 0;
     socklen_t len = sizeof err;
@@ -68,7 +68,7 @@ core::Result<int> net_connect_one(const addrinfo* ai, const std::optional<std::c
   if (rc != 0) {
     int err = errno;
     ::close(fd);
-    return core::fail(net_errno_error(err));
+    return base::fail(net_errno_error(err));
   }
   ::fcntl(fd, F_SETFL, flags);
   return fd;
@@ -90,8 +90,8 @@ void NetSocket::close() noexcept {
   fd_ = -1;
 }
 
-core::Result<NetSocket> NetSocket::connect(const std::string& host, std::uint16_t port, const NetTimeouts& t) {
-  if (t.connect && t.connect->count() <= 0) return core::fail(net_zero_timeout());
+base::Result<NetSocket> NetSocket::connect(const std::string& host, std::uint16_t port, const NetTimeouts& t) {
+  if (t.connect && t.connect->count() <= 0) return base::fail(net_zero_timeout());
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
@@ -100,9 +100,9 @@ core::Result<NetSocket> NetSocket::connect(const std::string& host, std::uint16_
   int gai = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &list);
   if (gai != 0 || list == nullptr) {
     std::string text = t.connect ? "no address for " + host + ":" + service : "could not resolve to any addresses";
-    return core::fail(core::EngineError::io(std::make_error_code(std::errc::address_not_available), text));
+    return base::fail(base::EngineError::io(std::make_error_code(std::errc::address_not_available), text));
   }
-  std::optional<core::EngineError> last;
+  std::optional<base::EngineError> last;
   int fd = -1;
   for (const addrinfo* ai = list; ai != nullptr; ai = ai->ai_next) {
     auto r = net_connect_one(ai, t.connect);
@@ -113,33 +113,33 @@ core::Result<NetSocket> NetSocket::connect(const std::string& host, std::uint16_
     last = r.error();
   }
   ::freeaddrinfo(list);
-  if (fd < 0) return core::fail(*last);
+  if (fd < 0) return base::fail(*last);
   NetSocket sock(fd);
   int one = 1;
   ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-  if (auto s = net_set_timeout(fd, SO_RCVTIMEO, t.read); !s) return core::fail(s.error());
-  if (auto s = net_set_timeout(fd, SO_SNDTIMEO, t.write); !s) return core::fail(s.error());
+  if (auto s = net_set_timeout(fd, SO_RCVTIMEO, t.read); !s) return base::fail(s.error());
+  if (auto s = net_set_timeout(fd, SO_SNDTIMEO, t.write); !s) return base::fail(s.error());
   return sock;
 }
 
-core::Status NetSocket::write_all(std::string_view bytes) {
+base::Status NetSocket::write_all(std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return core::fail(net_errno_error(errno));
+      return base::fail(net_errno_error(errno));
     }
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
   return {};
 }
 
-core::Result<std::size_t> NetSocket::read_some(char* buf, std::size_t len) {
+base::Result<std::size_t> NetSocket::read_some(char* buf, std::size_t len) {
   for (;;) {
     ssize_t n = ::recv(fd_, buf, len, 0);
     if (n >= 0) return static_cast<std::size_t>(n);
     if (errno == EINTR) continue;
-    return core::fail(net_errno_error(errno));
+    return base::fail(net_errno_error(errno));
   }
 }
 

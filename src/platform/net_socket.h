@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/error.h"
+#include "base/error.h"
 
 namespace quorvyn::platform {
 
@@ -29,13 +29,13 @@ class NetSocket {
   // Resolves host and tries each address in order; sets TCP no-delay and the
   // read and write time-outs. A zero duration fails with "cannot set a 0
   // duration timeout".
-  static core::Result<NetSocket> connect(const std::string& host, std::uint16_t port, const NetTimeouts& timeouts);
+  static base::Result<NetSocket> connect(const std::string& host, std::uint16_t port, const NetTimeouts& timeouts);
 
   bool valid() const noexcept { return fd_ >= 0; }
   int fd() const noexcept { return fd_; }
-  core::Status write_all(std::string_view bytes);
+  base::Status write_all(std::string_view bytes);
   // Up to `len` bytes; 0 at end of stream.
-  core::Result<std::size_t> read_some(char* buf, std::size_t len);
+  base::Result<std::size_t> read_some(char* buf, std::size_t len);
   void close() noexcept;
 
  private:

@@ -7,12 +7,12 @@
 
 namespace quorvyn::platform {
 
-core::Status random_bytes(void* out, std::size_t len) {
+base::Status random_bytes(void* out, std::size_t len) {
   auto* p = static_cast<unsigned char*>(out);
   while (len > 0) {
     int chunk = len > INT_MAX ? INT_MAX : static_cast<int>(len);
     if (RAND_bytes(p, chunk) != 1) {
-      return core::fail(core::EngineError::storage("the system random source failed"));
+      return base::fail(base::EngineError::storage("the system random source failed"));
     }
     p += chunk;
     len -= static_cast<std::size_t>(chunk);
@@ -20,9 +20,9 @@ core::Status random_bytes(void* out, std::size_t len) {
   return {};
 }
 
-core::Result<std::string> random_bytes(std::size_t len) {
+base::Result<std::string> random_bytes(std::size_t len) {
   std::string out(len, '\0');
-  if (auto s = random_bytes(out.data(), len); !s) return core::fail(s.error());
+  if (auto s = random_bytes(out.data(), len); !s) return base::fail(s.error());
   return out;
 }
 

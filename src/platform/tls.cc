@@ -52,7 +52,7 @@ std::string openssl_text(std::string_view fallback = "unknown error") {
   return buf;
 }
 
-core::EngineError setup_error(std::string text) { return core::EngineError::config(std::move(text)); }
+base::EngineError setup_error(std::string text) { return base::EngineError::config(std::move(text)); }
 
 struct PemItem {
   std::string name;
@@ -110,33 +110,33 @@ bool is_key_item(const std::string& name) {
   return name == "PRIVATE KEY" || name == "RSA PRIVATE KEY" || name == "EC PRIVATE KEY";
 }
 
-core::Result<std::vector<X509Ptr>> read_certificates(const std::string& path, std::string_view label,
+base::Result<std::vector<X509Ptr>> read_certificates(const std::string& path, std::string_view label,
                                                      bool require_one) {
   PemFile pem = read_pem_items(path);
-  if (pem.open_failed) return core::fail(setup_error(fmt::format("tls {} `{}`: {}", label, path, *pem.open_failed)));
+  if (pem.open_failed) return base::fail(setup_error(fmt::format("tls {} `{}`: {}", label, path, *pem.open_failed)));
   if (pem.parse_failed) {
-    return core::fail(setup_error(fmt::format("tls {} `{}` parse: {}", label, path, *pem.parse_failed)));
+    return base::fail(setup_error(fmt::format("tls {} `{}` parse: {}", label, path, *pem.parse_failed)));
   }
   std::vector<X509Ptr> certs;
   for (const PemItem& item : pem.items) {
     if (!is_certificate_item(item.name)) continue;
     const unsigned char* p = item.der.data();
     X509Ptr cert(d2i_X509(nullptr, &p, static_cast<long>(item.der.size())));
-    if (!cert) return core::fail(setup_error(fmt::format("tls {} `{}` parse: {}", label, path, openssl_text())));
+    if (!cert) return base::fail(setup_error(fmt::format("tls {} `{}` parse: {}", label, path, openssl_text())));
     certs.push_back(std::move(cert));
   }
   if (require_one && certs.empty()) {
-    return core::fail(setup_error(fmt::format("tls {} `{}` has no certificates", label, path)));
+    return base::fail(setup_error(fmt::format("tls {} `{}` has no certificates", label, path)));
   }
   return certs;
 }
 
-core::Result<PkeyPtr> read_private_key(const std::string& path) {
+base::Result<PkeyPtr> read_private_key(const std::string& path) {
   PemFile pem = read_pem_items(path);
   if (pem.open_failed)
-    return core::fail(setup_error(fmt::format("tls client_key_file `{}`: {}", path, *pem.open_failed)));
+    return base::fail(setup_error(fmt::format("tls client_key_file `{}`: {}", path, *pem.open_failed)));
   if (pem.parse_failed) {
-    return core::fail(setup_error(fmt::format("tls client_key_file `{}` parse: {}", path, *pem.parse_failed)));
+    return base::fail(setup_error(fmt::format("tls client_key_file `{}` parse: {}", path, *pem.parse_failed)));
   }
   for (const PemItem& item : pem.items) {
     if (!is_key_item(item.name)) continue;
@@ -147,10 +147,10 @@ core::Result<PkeyPtr> read_private_key(const std::string& path) {
         PEM_write_bio(mem.get(), item.name.c_str(), "", item.der.data(), static_cast<long>(item.der.size())) > 0) {
       key.reset(PEM_read_bio_PrivateKey(mem.get(), nullptr, nullptr, nullptr));
     }
-    if (!key) return core::fail(setup_error(fmt::format("tls client_key_file `{}` parse: {}", path, openssl_text())));
+    if (!key) return base::fail(setup_error(fmt::format("tls client_key_file `{}` parse: {}", path, openssl_text())));
     return key;
   }
-  return core::fail(setup_error(fmt::format("tls client_key_file `{}` has no private key", path)));
+  return base::fail(setup_error(fmt::format("tls client_key_file `{}` has no private key", path)));
 }
 
 bool is_ip_address(const std::string& name) {
@@ -178,61 +178,61 @@ std::optional<std::string> dns_name_fault(std::string_view name) {
   return std::nullopt;
 }
 
-core::EngineError stream_error(SSL* ssl, int rc, std::string_view what) {
+base::EngineError stream_error(SSL* ssl, int rc, std::string_view what) {
   int err = SSL_get_error(ssl, rc);
   int saved_errno = errno;
   if (err == SSL_ERROR_SYSCALL && ERR_peek_error() == 0) {
     if (rc == 0 || saved_errno == 0) {
-      return core::EngineError::io(std::make_error_code(std::errc::connection_reset),
+      return base::EngineError::io(std::make_error_code(std::errc::connection_reset),
                                    fmt::format("{}: unexpected end of stream", what));
     }
-    return core::EngineError::io(std::error_code(saved_errno, std::generic_category()), std::strerror(saved_errno));
+    return base::EngineError::io(std::error_code(saved_errno, std::generic_category()), std::strerror(saved_errno));
   }
   if (err == SSL_ERROR_WANT_READ || err == SSL_ERROR_WANT_WRITE) {
     // A blocking socket only "wants" more when its time-out ran out.
-    return core::EngineError::io(std::make_error_code(std::errc::timed_out), "operation timed out");
+    return base::EngineError::io(std::make_error_code(std::errc::timed_out), "operation timed out");
   }
   std::string text = openssl_text();
   long verify = SSL_get_verify_result(ssl);
   if (verify != X509_V_OK) text += fmt::format(" ({})", X509_verify_cert_error_string(verify));
-  return core::EngineError::io(std::make_error_code(std::errc::protocol_error), fmt::format("{}: {}", what, text));
+  return base::EngineError::io(std::make_error_code(std::errc::protocol_error), fmt::format("{}: {}", what, text));
 }
 
 }  // namespace tls_detail
 
-core::Result<TlsStream> TlsStream::client(NetSocket socket, const TlsClientOptions& options) {
+base::Result<TlsStream> TlsStream::client(NetSocket socket, const TlsClientOptions& options) {
   using namespace tls_detail;
   ERR_clear_error();
   // 1. Provider and protocol versions.
   CtxPtr ctx(SSL_CTX_new(TLS_client_method()));
   if (!ctx || SSL_CTX_set_min_proto_version(ctx.get(), TLS1_2_VERSION) != 1) {
-    return core::fail(setup_error(fmt::format("tls provider: {}", openssl_text())));
+    return base::fail(setup_error(fmt::format("tls provider: {}", openssl_text())));
   }
   // 2. Client identity: both files or neither.
   if (options.client_key_file && !options.client_cert_file) {
-    return core::fail(setup_error("tls client_key_file set without client_cert_file (both are required for mTLS)"));
+    return base::fail(setup_error("tls client_key_file set without client_cert_file (both are required for mTLS)"));
   }
   if (options.client_cert_file && !options.client_key_file) {
-    return core::fail(setup_error("tls client_cert_file set without client_key_file (both are required for mTLS)"));
+    return base::fail(setup_error("tls client_cert_file set without client_key_file (both are required for mTLS)"));
   }
   std::vector<X509Ptr> chain;
   PkeyPtr key;
   if (options.client_cert_file) {
     auto certs = read_certificates(*options.client_cert_file, "client_cert_file", true);
-    if (!certs) return core::fail(certs.error());
+    if (!certs) return base::fail(certs.error());
     chain = std::move(*certs);
     auto k = read_private_key(*options.client_key_file);
-    if (!k) return core::fail(k.error());
+    if (!k) return base::fail(k.error());
     key = std::move(*k);
   }
   // 3. Trusted roots: the CA file's certificates only.
   X509_STORE* store = SSL_CTX_get_cert_store(ctx.get());
   if (options.ca_file) {
     auto roots = read_certificates(*options.ca_file, "ca_file", false);
-    if (!roots) return core::fail(roots.error());
+    if (!roots) return base::fail(roots.error());
     for (const X509Ptr& root : *roots) {
       if (X509_STORE_add_cert(store, root.get()) != 1) {
-        return core::fail(setup_error(fmt::format("tls ca_file `{}`: {}", *options.ca_file, openssl_text())));
+        return base::fail(setup_error(fmt::format("tls ca_file `{}`: {}", *options.ca_file, openssl_text())));
       }
     }
   }
@@ -247,14 +247,14 @@ core::Result<TlsStream> TlsStream::client(NetSocket socket, const TlsClientOptio
       ok = SSL_CTX_add1_chain_cert(ctx.get(), chain[i].get()) == 1;
     }
     ok = ok && SSL_CTX_use_PrivateKey(ctx.get(), key.get()) == 1 && SSL_CTX_check_private_key(ctx.get()) == 1;
-    if (!ok) return core::fail(setup_error(fmt::format("tls client identity: {}", openssl_text())));
+    if (!ok) return base::fail(setup_error(fmt::format("tls client identity: {}", openssl_text())));
   }
   // 5. The server name the certificate must carry.
   const std::string& name = options.server_name;
   bool ip = is_ip_address(name);
   if (!ip) {
     if (auto fault = dns_name_fault(name)) {
-      return core::fail(setup_error(fmt::format("invalid server name `{}`: {}", name, *fault)));
+      return base::fail(setup_error(fmt::format("invalid server name `{}`: {}", name, *fault)));
     }
   }
   // 6. The connection over the socket.
@@ -267,7 +267,7 @@ core::Result<TlsStream> TlsStream::client(NetSocket socket, const TlsClientOptio
     SSL_set_hostflags(ssl.get(), X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
     ok = SSL_set_tlsext_host_name(ssl.get(), name.c_str()) == 1 && SSL_set1_host(ssl.get(), name.c_str()) == 1;
   }
-  if (!ok) return core::fail(setup_error(fmt::format("tls client: {}", openssl_text())));
+  if (!ok) return base::fail(setup_error(fmt::format("tls client: {}", openssl_text())));
   SSL_set_connect_state(ssl.get());
   return TlsStream(std::move(socket), ssl.release());
 }
@@ -299,19 +299,19 @@ void TlsStream::close() noexcept {
   socket_.close();
 }
 
-core::Status TlsStream::ensure_handshake() {
+base::Status TlsStream::ensure_handshake() {
   if (handshake_done_) return {};
   auto* ssl = static_cast<SSL*>(ssl_);
   ERR_clear_error();
   errno = 0;
   int rc = SSL_connect(ssl);
-  if (rc != 1) return core::fail(tls_detail::stream_error(ssl, rc, "tls handshake"));
+  if (rc != 1) return base::fail(tls_detail::stream_error(ssl, rc, "tls handshake"));
   handshake_done_ = true;
   return {};
 }
 
-core::Status TlsStream::write_all(std::string_view bytes) {
-  if (ssl_ == nullptr) return core::fail(core::EngineError::io(std::make_error_code(std::errc::not_connected)));
+base::Status TlsStream::write_all(std::string_view bytes) {
+  if (ssl_ == nullptr) return base::fail(base::EngineError::io(std::make_error_code(std::errc::not_connected)));
   if (auto s = ensure_handshake(); !s) return s;
   auto* ssl = static_cast<SSL*>(ssl_);
   while (!bytes.empty()) {
@@ -319,15 +319,15 @@ core::Status TlsStream::write_all(std::string_view bytes) {
     errno = 0;
     std::size_t written = 0;
     int rc = SSL_write_ex(ssl, bytes.data(), bytes.size(), &written);
-    if (rc != 1) return core::fail(tls_detail::stream_error(ssl, rc, "tls write"));
+    if (rc != 1) return base::fail(tls_detail::stream_error(ssl, rc, "tls write"));
     bytes.remove_prefix(written);
   }
   return {};
 }
 
-core::Result<std::size_t> TlsStream::read_some(char* buf, std::size_t len) {
-  if (ssl_ == nullptr) return core::fail(core::EngineError::io(std::make_error_code(std::errc::not_connected)));
-  if (auto s = ensure_handshake(); !s) return core::fail(s.error());
+base::Result<std::size_t> TlsStream::read_some(char* buf, std::size_t len) {
+  if (ssl_ == nullptr) return base::fail(base::EngineError::io(std::make_error_code(std::errc::not_connected)));
+  if (auto s = ensure_handshake(); !s) return base::fail(s.error());
   auto* ssl = static_cast<SSL*>(ssl_);
   ERR_clear_error();
   errno = 0;
@@ -335,7 +335,7 @@ core::Result<std::size_t> TlsStream::read_some(char* buf, std::size_t len) {
   int rc = SSL_read_ex(ssl, buf, len, &got);
   if (rc == 1) return got;
   if (SSL_get_error(ssl, rc) == SSL_ERROR_ZERO_RETURN) return std::size_t{0};
-  return core::fail(tls_detail::stream_error(ssl, rc, "tls read"));
+  return base::fail(tls_detail::stream_error(ssl, rc, "tls read"));
 }
 
 }  // namespace quorvyn::platform

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "platform/net_socket.h"
 
 namespace quorvyn::platform {
@@ -29,7 +29,7 @@ struct TlsClientOptions {
 class TlsStream {
  public:
   // Takes the socket; on failure the socket is closed.
-  static core::Result<TlsStream> client(NetSocket socket, const TlsClientOptions& options);
+  static base::Result<TlsStream> client(NetSocket socket, const TlsClientOptions& options);
 
   TlsStream(TlsStream&& o) noexcept;
   TlsStream& operator=(TlsStream&& o) noexcept;
@@ -38,15 +38,15 @@ class TlsStream {
   ~TlsStream() { close(); }
 
   bool valid() const noexcept { return ssl_ != nullptr; }
-  core::Status write_all(std::string_view bytes);
+  base::Status write_all(std::string_view bytes);
   // Up to `len` bytes; 0 at end of stream (the peer's close_notify or EOF).
-  core::Result<std::size_t> read_some(char* buf, std::size_t len);
+  base::Result<std::size_t> read_some(char* buf, std::size_t len);
   // Sends close_notify when the session is up, then closes the socket.
   void close() noexcept;
 
  private:
   TlsStream(NetSocket socket, void* ssl) : socket_(std::move(socket)), ssl_(ssl) {}
-  core::Status ensure_handshake();
+  base::Status ensure_handshake();
 
   NetSocket socket_;
   void* ssl_ = nullptr;  // SSL*, kept opaque so callers need no OpenSSL headers

@@ -6,11 +6,11 @@ bool ClientStream::valid() const noexcept {
   return std::visit([](const auto& s) { return s.valid(); }, stream_);
 }
 
-core::Status ClientStream::write_all(std::string_view bytes) {
+base::Status ClientStream::write_all(std::string_view bytes) {
   return std::visit([&](auto& s) { return s.write_all(bytes); }, stream_);
 }
 
-core::Result<std::size_t> ClientStream::read_some(char* buf, std::size_t len) {
+base::Result<std::size_t> ClientStream::read_some(char* buf, std::size_t len) {
   return std::visit([&](auto& s) { return s.read_some(buf, len); }, stream_);
 }
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <variant>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "platform/net_socket.h"
 #include "platform/tls.h"
 
@@ -20,9 +20,9 @@ class ClientStream {
 
   bool valid() const noexcept;
   bool is_tls() const noexcept { return std::holds_alternative<platform::TlsStream>(stream_); }
-  core::Status write_all(std::string_view bytes);
+  base::Status write_all(std::string_view bytes);
   // Up to `len` bytes; 0 at end of stream.
-  core::Result<std::size_t> read_some(char* buf, std::size_t len);
+  base::Result<std::size_t> read_some(char* buf, std::size_t len);
   void close() noexcept;
 
  private:

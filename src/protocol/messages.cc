@@ -2,15 +2,15 @@
 
 #include <fmt/format.h>
 
-#include "model/json/json.h"
+#include "base/json/json.h"
 #include "protocol/op_writer.h"
 
 namespace quorvyn::protocol {
 
 namespace {
 
-const model::RecordSpec<HandshakeRequest>& handshake_request_spec() {
-  static const auto spec = model::RecordSpec<HandshakeRequest>("HandshakeRequest")
+const base::RecordSpec<HandshakeRequest>& handshake_request_spec() {
+  static const auto spec = base::RecordSpec<HandshakeRequest>("HandshakeRequest")
                                .required("protocol", &HandshakeRequest::protocol)
                                .required("version", &HandshakeRequest::version)
                                .required("client", &HandshakeRequest::client)
@@ -18,8 +18,8 @@ const model::RecordSpec<HandshakeRequest>& handshake_request_spec() {
   return spec;
 }
 
-const model::RecordSpec<HandshakeResponse>& handshake_response_spec() {
-  static const auto spec = model::RecordSpec<HandshakeResponse>("HandshakeResponse")
+const base::RecordSpec<HandshakeResponse>& handshake_response_spec() {
+  static const auto spec = base::RecordSpec<HandshakeResponse>("HandshakeResponse")
                                .required("ok", &HandshakeResponse::ok)
                                .required("server_version", &HandshakeResponse::server_version)
                                .required("message", &HandshakeResponse::message)
@@ -28,23 +28,23 @@ const model::RecordSpec<HandshakeResponse>& handshake_response_spec() {
   return spec;
 }
 
-const model::RecordSpec<AuthRequest>& auth_request_spec() {
-  static const auto spec = model::RecordSpec<AuthRequest>("AuthRequest")
+const base::RecordSpec<AuthRequest>& auth_request_spec() {
+  static const auto spec = base::RecordSpec<AuthRequest>("AuthRequest")
                                .required("username", &AuthRequest::username)
                                .required("secret", &AuthRequest::secret);
   return spec;
 }
 
-const model::RecordSpec<AuthResponse>& auth_response_spec() {
-  static const auto spec = model::RecordSpec<AuthResponse>("AuthResponse")
+const base::RecordSpec<AuthResponse>& auth_response_spec() {
+  static const auto spec = base::RecordSpec<AuthResponse>("AuthResponse")
                                .required("ok", &AuthResponse::ok)
                                .optional("session_id", &AuthResponse::session_id)
                                .required("message", &AuthResponse::message);
   return spec;
 }
 
-const model::RecordSpec<ErrorMessage>& error_message_spec() {
-  static const auto spec = model::RecordSpec<ErrorMessage>("ErrorMessage")
+const base::RecordSpec<ErrorMessage>& error_message_spec() {
+  static const auto spec = base::RecordSpec<ErrorMessage>("ErrorMessage")
                                .required("code", &ErrorMessage::code)
                                .required("message", &ErrorMessage::message);
   return spec;
@@ -114,20 +114,20 @@ std::string error_message_write_json(const ErrorMessage& m) {
   return out;
 }
 
-core::Result<HandshakeRequest> handshake_request_read_json(std::string_view text) {
-  return model::read_json_text(text, handshake_request_spec());
+base::Result<HandshakeRequest> handshake_request_read_json(std::string_view text) {
+  return base::read_json_text(text, handshake_request_spec());
 }
-core::Result<HandshakeResponse> handshake_response_read_json(std::string_view text) {
-  return model::read_json_text(text, handshake_response_spec());
+base::Result<HandshakeResponse> handshake_response_read_json(std::string_view text) {
+  return base::read_json_text(text, handshake_response_spec());
 }
-core::Result<AuthRequest> auth_request_read_json(std::string_view text) {
-  return model::read_json_text(text, auth_request_spec());
+base::Result<AuthRequest> auth_request_read_json(std::string_view text) {
+  return base::read_json_text(text, auth_request_spec());
 }
-core::Result<AuthResponse> auth_response_read_json(std::string_view text) {
-  return model::read_json_text(text, auth_response_spec());
+base::Result<AuthResponse> auth_response_read_json(std::string_view text) {
+  return base::read_json_text(text, auth_response_spec());
 }
-core::Result<ErrorMessage> error_message_read_json(std::string_view text) {
-  return model::read_json_text(text, error_message_spec());
+base::Result<ErrorMessage> error_message_read_json(std::string_view text) {
+  return base::read_json_text(text, error_message_spec());
 }
 
 std::optional<std::string> proto_check_hello(const HandshakeRequest& hello) {
@@ -182,7 +182,7 @@ std::optional<std::string> proto_missing_capabilities(std::uint64_t required, st
       proto_capability_names(missing));
 }
 
-core::Result<std::string> proto_request_write_json(const QuorvynRequest& r) {
+base::Result<std::string> proto_request_write_json(const QuorvynRequest& r) {
   std::string out = "{\"request_id\":";
   json_append_string(out, r.request_id);
   out += ",\"database\":";
@@ -190,7 +190,7 @@ core::Result<std::string> proto_request_write_json(const QuorvynRequest& r) {
   out += ",\"region_hint\":";
   messages_opt_string(out, r.region_hint);
   out += ",\"op\":";
-  if (auto s = client_op_write_json(r.op, out); !s) return core::fail(std::move(s.error()));
+  if (auto s = client_op_write_json(r.op, out); !s) return base::fail(std::move(s.error()));
   out += ",\"options\":";
   client_request_options_write_json(r.options, out);
   out += ",\"principal\":";

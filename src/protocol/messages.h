@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "protocol/request.h"
 #include "protocol/response.h"
 
@@ -65,11 +65,11 @@ std::string auth_response_write_json(const AuthResponse& m);
 std::string error_message_write_json(const ErrorMessage& m);
 
 // Whole-text readers: object (unknown keys skipped) or array of the fields.
-core::Result<HandshakeRequest> handshake_request_read_json(std::string_view text);
-core::Result<HandshakeResponse> handshake_response_read_json(std::string_view text);
-core::Result<AuthRequest> auth_request_read_json(std::string_view text);
-core::Result<AuthResponse> auth_response_read_json(std::string_view text);
-core::Result<ErrorMessage> error_message_read_json(std::string_view text);
+base::Result<HandshakeRequest> handshake_request_read_json(std::string_view text);
+base::Result<HandshakeResponse> handshake_response_read_json(std::string_view text);
+base::Result<AuthRequest> auth_request_read_json(std::string_view text);
+base::Result<AuthResponse> auth_response_read_json(std::string_view text);
+base::Result<ErrorMessage> error_message_read_json(std::string_view text);
 
 // Nothing when the server accepts the HELLO, else the refusal text.
 std::optional<std::string> proto_check_hello(const HandshakeRequest& hello);
@@ -82,6 +82,6 @@ std::optional<std::string> proto_missing_capabilities(std::uint64_t required, st
 
 // The request envelope as the client writes it. Fails when the operation
 // cannot be written (a family this build cannot write, a non-finite float).
-core::Result<std::string> proto_request_write_json(const QuorvynRequest& request);
+base::Result<std::string> proto_request_write_json(const QuorvynRequest& request);
 
 }  // namespace quorvyn::protocol

@@ -4,20 +4,20 @@
 
 #include <fmt/format.h>
 
-#include "model/json/json_text.h"
+#include "base/json/json_text.h"
 #include "protocol/response.h"
 
 namespace quorvyn::protocol {
 
 namespace {
 
-core::Status writer_check_finite(const nlohmann::json& v) {
+base::Status writer_check_finite(const nlohmann::json& v) {
   std::vector<const nlohmann::json*> stack = {&v};
   while (!stack.empty()) {
     const auto* cur = stack.back();
     stack.pop_back();
     if (cur->is_number_float() && !std::isfinite(cur->get<double>())) {
-      return core::fail(core::EngineError::serde("a NaN or infinite number cannot be written as JSON"));
+      return base::fail(base::EngineError::serde("a NaN or infinite number cannot be written as JSON"));
     }
     if (cur->is_structured()) {
       for (const auto& c : *cur) stack.push_back(&c);
@@ -26,9 +26,9 @@ core::Status writer_check_finite(const nlohmann::json& v) {
   return {};
 }
 
-core::Status writer_json_value(const nlohmann::json& v, std::string& out) {
+base::Status writer_json_value(const nlohmann::json& v, std::string& out) {
   if (auto s = writer_check_finite(v); !s) return s;
-  out += model::json_dump(v);
+  out += base::json_dump(v);
   return {};
 }
 
@@ -68,7 +68,7 @@ void writer_llm_options(const model::LlmOptions& o, std::string& out) {
   out += o.include_schema ? ",\"include_schema\":true}" : ",\"include_schema\":false}";
 }
 
-core::Status writer_sql(const model::SqlOp& op, std::string& out) {
+base::Status writer_sql(const model::SqlOp& op, std::string& out) {
   const bool query = std::holds_alternative<model::SqlQuery>(op);
   const auto& sql = query ? std::get<model::SqlQuery>(op).sql : std::get<model::SqlExec>(op).sql;
   const auto& params = query ? std::get<model::SqlQuery>(op).params : std::get<model::SqlExec>(op).params;
@@ -86,7 +86,7 @@ core::Status writer_sql(const model::SqlOp& op, std::string& out) {
   return {};
 }
 
-core::Status writer_llm(const model::LlmOp& op, std::string& out) {
+base::Status writer_llm(const model::LlmOp& op, std::string& out) {
   if (const auto* schema = std::get_if<model::LlmSchema>(&op)) {
     out += "{\"Schema\":{\"format\":\"";
     out += model::output_format_name(schema->format);
@@ -101,7 +101,7 @@ core::Status writer_llm(const model::LlmOp& op, std::string& out) {
     if (i) out += ',';
     const auto* sql = std::get_if<model::LlmSqlSource>(&ctx.sources[i]);
     if (!sql) {
-      return core::fail(core::EngineError::invalid_request("document sources cannot be sent by this client yet"));
+      return base::fail(base::EngineError::invalid_request("document sources cannot be sent by this client yet"));
     }
     out += "{\"Sql\":{\"query\":";
     json_append_string(out, sql->query);
@@ -212,10 +212,10 @@ void writer_admin(const model::AdminOp& op, std::string& out) {
       op);
 }
 
-core::Status writer_twopc(const model::TwoPcOp& op, std::string& out) {
+base::Status writer_twopc(const model::TwoPcOp& op, std::string& out) {
   if (std::holds_alternative<model::TwoPcPrepare>(op)) {
-    return core::fail(
-        core::EngineError::invalid_request("a prepare carrying a document operation cannot be sent by "
+    return base::fail(
+        base::EngineError::invalid_request("a prepare carrying a document operation cannot be sent by "
                                            "this client yet"));
   }
   std::visit(
@@ -235,10 +235,10 @@ core::Status writer_twopc(const model::TwoPcOp& op, std::string& out) {
 
 }  // namespace
 
-core::Status client_op_write_json(const model::RequestOp& op, std::string& out) {
+base::Status client_op_write_json(const model::RequestOp& op, std::string& out) {
   auto family = model::op_family(op);
   std::string body;
-  core::Status s;
+  base::Status s;
   switch (family) {
     case model::OpFamily::Sql:
       s = writer_sql(std::get<model::SqlOp>(op), body);
@@ -253,7 +253,7 @@ core::Status client_op_write_json(const model::RequestOp& op, std::string& out) 
       s = writer_twopc(std::get<model::TwoPcOp>(op), body);
       break;
     default:
-      return core::fail(model::op_family_unavailable(model::kRequestOpFamilyNames[op.index()]));
+      return base::fail(model::op_family_unavailable(model::kRequestOpFamilyNames[op.index()]));
   }
   if (!s) return s;
   out += "{\"";

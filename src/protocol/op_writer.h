@@ -7,13 +7,13 @@
 
 #include <string>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "model/request_op.h"
 #include "model/request_options.h"
 
 namespace quorvyn::protocol {
 
-core::Status client_op_write_json(const model::RequestOp& op, std::string& out);
+base::Status client_op_write_json(const model::RequestOp& op, std::string& out);
 void client_request_options_write_json(const model::RequestOptions& options, std::string& out);
 
 }  // namespace quorvyn::protocol

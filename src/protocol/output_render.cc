@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "model/json/json_text.h"
+#include "base/json/json_text.h"
 #include "protocol/validation.h"
 
 namespace quorvyn::protocol {
@@ -15,7 +15,7 @@ std::string render_bytes_as_text(const Bytes& bytes) {
   // the repaired text.
   std::string raw(bytes.begin(), bytes.end());
   auto dumped = nlohmann::json(raw).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  auto parsed = model::parse_json_strict(dumped);
+  auto parsed = base::parse_json_strict(dumped);
   return parsed && parsed->is_string() ? parsed->get<std::string>() : std::string();
 }
 
@@ -99,7 +99,7 @@ std::string proto_flatten_line_breaks(std::string_view text) {
 std::string proto_json_cell_text(const nlohmann::json& v) {
   if (v.is_null()) return {};
   if (v.is_string()) return v.get<std::string>();
-  return model::json_dump(v);
+  return base::json_dump(v);
 }
 
 std::string proto_render_documents_toon(std::string_view name, const std::vector<nlohmann::json>& documents) {
@@ -156,7 +156,7 @@ std::string proto_render_response_text(const ResponseData& data) {
       data);
 }
 
-core::Result<QuorvynResponse> proto_apply_output_format(QuorvynResponse response, model::OutputFormat format) {
+base::Result<QuorvynResponse> proto_apply_output_format(QuorvynResponse response, model::OutputFormat format) {
   switch (format) {
     case model::OutputFormat::Native:
       break;

@@ -9,13 +9,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "model/output_format.h"
 #include "protocol/response.h"
 
 namespace quorvyn::protocol {
 
-core::Result<QuorvynResponse> proto_apply_output_format(QuorvynResponse response, model::OutputFormat format);
+base::Result<QuorvynResponse> proto_apply_output_format(QuorvynResponse response, model::OutputFormat format);
 std::string proto_render_response_text(const ResponseData& data);
 std::string proto_render_documents_toon(std::string_view name, const std::vector<nlohmann::json>& documents);
 std::string proto_json_cell_text(const nlohmann::json& value);

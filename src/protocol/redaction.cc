@@ -1,11 +1,11 @@
 #include "protocol/redaction.h"
 
-#include "core/redact.h"
+#include "log/redact.h"
 #include "protocol/roles.h"
 
 namespace quorvyn::protocol {
 
-std::vector<std::string> proto_redaction_fields(const std::vector<core::RedactionRule>& rules, std::string_view model,
+std::vector<std::string> proto_redaction_fields(const std::vector<config::RedactionRule>& rules, std::string_view model,
                                                 std::string_view source) {
   std::vector<std::string> out;
   std::string m = proto_ascii_lower(model);
@@ -20,22 +20,22 @@ std::vector<std::string> proto_redaction_fields(const std::vector<core::Redactio
 
 void pipeline_redact_sensitive_fields(ResponseData& data) {
   if (auto* rows = std::get_if<ResponseRows>(&data)) {
-    core::pipeline_redact_rows_sensitive(rows->columns, rows->rows);
+    log::pipeline_redact_rows_sensitive(rows->columns, rows->rows);
   } else if (auto* docs = std::get_if<ResponseDocuments>(&data)) {
-    for (auto& d : docs->documents) core::pipeline_redact_json_sensitive(d);
+    for (auto& d : docs->documents) log::pipeline_redact_json_sensitive(d);
   } else if (auto* json = std::get_if<ResponseJson>(&data)) {
-    core::pipeline_redact_json_sensitive(json->value);
+    log::pipeline_redact_json_sensitive(json->value);
   }
 }
 
 void pipeline_redact_response_fields(ResponseData& data, const std::vector<std::string>& fields) {
   if (fields.empty()) return;
   if (auto* rows = std::get_if<ResponseRows>(&data)) {
-    core::pipeline_redact_rows_fields(rows->columns, rows->rows, fields);
+    log::pipeline_redact_rows_fields(rows->columns, rows->rows, fields);
   } else if (auto* docs = std::get_if<ResponseDocuments>(&data)) {
-    for (auto& d : docs->documents) core::pipeline_redact_json_fields(d, fields);
+    for (auto& d : docs->documents) log::pipeline_redact_json_fields(d, fields);
   } else if (auto* json = std::get_if<ResponseJson>(&data)) {
-    core::pipeline_redact_json_fields(json->value, fields);
+    log::pipeline_redact_json_fields(json->value, fields);
   }
 }
 

@@ -8,13 +8,13 @@
 #include <string_view>
 #include <vector>
 
-#include "core/config/config_entries.h"
+#include "config/config_entries.h"
 #include "protocol/response.h"
 
 namespace quorvyn::protocol {
 
 // Fields of every matching rule, rules in order, each lowercased; duplicates kept.
-std::vector<std::string> proto_redaction_fields(const std::vector<core::RedactionRule>& rules, std::string_view model,
+std::vector<std::string> proto_redaction_fields(const std::vector<config::RedactionRule>& rules, std::string_view model,
                                                 std::string_view source);
 
 // The built-in sensitive-key rule over Rows (by column), Documents and Json.

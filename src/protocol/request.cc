@@ -1,6 +1,6 @@
 #include "protocol/request.h"
 
-#include "model/json/json.h"
+#include "base/json/json.h"
 
 namespace quorvyn::protocol {
 
@@ -19,31 +19,31 @@ bool has_position(std::string_view m) {
   return digits(line) && digits(column);
 }
 
-core::Result<model::RequestOp> op_from_text(model::JsonText& t) {
+base::Result<model::RequestOp> op_from_text(base::JsonText& t) {
   auto op = model::op_request_op_field_read(t);
-  if (!op && op.error().kind() == core::EngineError::Kind::Serde && !has_position(op.error().message())) {
-    return core::fail(t.locate(op.error()));
+  if (!op && op.error().kind() == base::EngineError::Kind::Serde && !has_position(op.error().message())) {
+    return base::fail(t.locate(op.error()));
   }
   return op;
 }
 
-core::Result<model::RequestOp> op_from_node(model::JsonNode n) {
+base::Result<model::RequestOp> op_from_node(base::JsonNode n) {
   // The operation reader counts nesting from its own value; check the whole
   // operation against the envelope's budget first.
-  if (auto s = n.check_nesting(); !s) return core::fail(std::move(s.error()));
+  if (auto s = n.check_nesting(); !s) return base::fail(std::move(s.error()));
   return model::op_request_op_from_value(n.value());
 }
 
 }  // namespace request_reader_detail
 
-const model::RecordSpec<QuorvynRequest>& json_reader(model::JsonTag<QuorvynRequest>) {
+const base::RecordSpec<QuorvynRequest>& json_reader(base::JsonTag<QuorvynRequest>) {
   namespace rrd = request_reader_detail;
-  static const auto spec = model::RecordSpec<QuorvynRequest>("QuorvynRequest")
+  static const auto spec = base::RecordSpec<QuorvynRequest>("QuorvynRequest")
                                .required("request_id", &QuorvynRequest::request_id)
                                .required("database", &QuorvynRequest::database)
                                .nullable("region_hint", &QuorvynRequest::region_hint)
                                .required("op", &QuorvynRequest::op,
-                                         model::json_custom<model::RequestOp>(&rrd::op_from_text, &rrd::op_from_node))
+                                         base::json_custom<model::RequestOp>(&rrd::op_from_text, &rrd::op_from_node))
                                .optional("options", &QuorvynRequest::options)
                                .nullable("principal", &QuorvynRequest::principal)
                                .nullable("origin_region", &QuorvynRequest::origin_region)
@@ -53,12 +53,12 @@ const model::RecordSpec<QuorvynRequest>& json_reader(model::JsonTag<QuorvynReque
   return spec;
 }
 
-core::Result<QuorvynRequest> proto_request_read_json(std::string_view body) {
-  return model::read_json_text(body, json_reader(model::JsonTag<QuorvynRequest>{}), model::JsonInput::Bytes);
+base::Result<QuorvynRequest> proto_request_read_json(std::string_view body) {
+  return base::read_json_text(body, json_reader(base::JsonTag<QuorvynRequest>{}), base::JsonInput::Bytes);
 }
 
-core::Result<QuorvynRequest> proto_request_from_value(const nlohmann::json& value) {
-  return model::read_json_value(value, json_reader(model::JsonTag<QuorvynRequest>{}));
+base::Result<QuorvynRequest> proto_request_from_value(const nlohmann::json& value) {
+  return base::read_json_value(value, json_reader(base::JsonTag<QuorvynRequest>{}));
 }
 
 }  // namespace quorvyn::protocol

@@ -19,7 +19,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "model/json/record_spec.h"
+#include "base/json/record_spec.h"
 #include "model/principal.h"
 #include "model/request_op.h"
 #include "model/request_options.h"
@@ -39,12 +39,12 @@ struct QuorvynRequest {
   std::optional<std::string> correlation_id;
 };
 
-const model::RecordSpec<QuorvynRequest>& json_reader(model::JsonTag<QuorvynRequest>);
+const base::RecordSpec<QuorvynRequest>& json_reader(base::JsonTag<QuorvynRequest>);
 
 // A REQUEST frame body (byte input: strings checked for UTF-8); only white
 // space may follow the envelope.
-core::Result<QuorvynRequest> proto_request_read_json(std::string_view body);
+base::Result<QuorvynRequest> proto_request_read_json(std::string_view body);
 // A parsed value (bare errors, same nesting limit).
-core::Result<QuorvynRequest> proto_request_from_value(const nlohmann::json& value);
+base::Result<QuorvynRequest> proto_request_from_value(const nlohmann::json& value);
 
 }  // namespace quorvyn::protocol

@@ -3,7 +3,7 @@
 #include <array>
 #include <limits>
 
-#include "model/json/json.h"
+#include "base/json/json.h"
 
 namespace quorvyn::protocol {
 
@@ -42,24 +42,24 @@ void response_append_string_list(std::string& out, const std::vector<std::string
 
 // elapsed_ms is a 128-bit count: read its digits straight from the text so
 // that values past 2^64 keep every digit.
-Result<unsigned __int128> response_read_u128_text(model::JsonText& t) {
+base::Result<unsigned __int128> response_read_u128_text(base::JsonText& t) {
   auto c = t.peek();
-  if (!c) return core::fail(t.peek_error("EOF while parsing a value"));
+  if (!c) return base::fail(t.peek_error("EOF while parsing a value"));
   if (*c == '-') {
     auto n = t.parse_number();
-    if (!n) return core::fail(std::move(n.error()));
-    if (std::holds_alternative<std::int64_t>(*n)) return core::fail(t.error("number out of range"));
-    return core::fail(t.error(model::json_invalid_type_message(model::json_found_number(*n), "u128")));
+    if (!n) return base::fail(std::move(n.error()));
+    if (std::holds_alternative<std::int64_t>(*n)) return base::fail(t.error("number out of range"));
+    return base::fail(t.error(base::json_invalid_type_message(base::json_found_number(*n), "u128")));
   }
-  if (*c < '0' || *c > '9') return core::fail(t.invalid_type("u128"));
+  if (*c < '0' || *c > '9') return base::fail(t.invalid_type("u128"));
   std::string_view text = t.text();
   std::size_t start = t.offset();
   std::size_t end = start;
   while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
   if (end < text.size() && (text[end] == '.' || text[end] == 'e' || text[end] == 'E')) {
-    return core::fail(t.invalid_type("u128"));
+    return base::fail(t.invalid_type("u128"));
   }
-  if (end - start > 1 && text[start] == '0') return core::fail(t.invalid_type("u128"));
+  if (end - start > 1 && text[start] == '0') return base::fail(t.invalid_type("u128"));
   unsigned __int128 v = 0;
   constexpr unsigned __int128 kMax = ~static_cast<unsigned __int128>(0);
   bool overflow = false;
@@ -69,72 +69,72 @@ Result<unsigned __int128> response_read_u128_text(model::JsonText& t) {
     if (!overflow) v = v * 10 + d;
     t.bump();
   }
-  if (overflow) return core::fail(t.error("number out of range"));
+  if (overflow) return base::fail(t.error("number out of range"));
   return v;
 }
 
-Result<unsigned __int128> response_read_u128_node(model::JsonNode n) {
+base::Result<unsigned __int128> response_read_u128_node(base::JsonNode n) {
   const auto& v = n.value();
   if (v.is_number_unsigned()) return static_cast<unsigned __int128>(v.get<std::uint64_t>());
   if (v.is_number_integer()) {
-    if (v.get<std::int64_t>() < 0) return core::fail(model::json_error("number out of range"));
+    if (v.get<std::int64_t>() < 0) return base::fail(base::json_error("number out of range"));
     return static_cast<unsigned __int128>(v.get<std::int64_t>());
   }
-  return core::fail(model::json_invalid_type(v, "u128"));
+  return base::fail(base::json_invalid_type(v, "u128"));
 }
 
 auto response_u128_reader() {
-  return model::json_custom<unsigned __int128>(response_read_u128_text, response_read_u128_node);
+  return base::json_custom<unsigned __int128>(response_read_u128_text, response_read_u128_node);
 }
 
-const model::EnumSpec<ResponseStatus>& response_status_spec() {
-  static const auto spec = model::EnumSpec<ResponseStatus>("ResponseStatus")
+const base::EnumSpec<ResponseStatus>& response_status_spec() {
+  static const auto spec = base::EnumSpec<ResponseStatus>("ResponseStatus")
                                .unit("ok", ResponseStatus::Ok)
                                .unit("not_implemented", ResponseStatus::NotImplemented)
                                .unit("error", ResponseStatus::Error);
   return spec;
 }
 
-const model::EnumSpec<ModuleKind>& response_module_spec() {
+const base::EnumSpec<ModuleKind>& response_module_spec() {
   static const auto spec = [] {
-    model::EnumSpec<ModuleKind> s("ModuleKind");
+    base::EnumSpec<ModuleKind> s("ModuleKind");
     for (std::size_t i = 0; i < kModuleNames.size(); ++i) s.unit(kModuleNames[i], static_cast<ModuleKind>(i));
     return s;
   }();
   return spec;
 }
 
-const model::RecordSpec<ResponseRows>& response_rows_spec() {
-  static const auto spec = model::RecordSpec<ResponseRows>("ResponseData::Rows")
+const base::RecordSpec<ResponseRows>& response_rows_spec() {
+  static const auto spec = base::RecordSpec<ResponseRows>("ResponseData::Rows")
                                .required("columns", &ResponseRows::columns)
                                .required("rows", &ResponseRows::rows);
   return spec;
 }
 
-const model::EnumSpec<ResponseData>& response_data_spec() {
+const base::EnumSpec<ResponseData>& response_data_spec() {
   static const auto spec =
-      model::EnumSpec<ResponseData>("ResponseData")
+      base::EnumSpec<ResponseData>("ResponseData")
           .unit("Empty", ResponseData{ResponseEmpty{}})
-          .newtype("Message", model::json_string(), [](std::string&& s) { return ResponseData{ResponseMessage{s}}; })
+          .newtype("Message", base::json_string(), [](std::string&& s) { return ResponseData{ResponseMessage{s}}; })
           .record("Rows", response_rows_spec(), [](ResponseRows&& r) { return ResponseData{std::move(r)}; })
-          .newtype("Documents", model::JsonDefaultReader<std::vector<nlohmann::json>>{},
+          .newtype("Documents", base::JsonDefaultReader<std::vector<nlohmann::json>>{},
                    [](std::vector<nlohmann::json>&& d) { return ResponseData{ResponseDocuments{std::move(d)}}; })
-          .newtype("CacheValue", model::JsonDefaultReader<std::optional<Bytes>>{},
+          .newtype("CacheValue", base::JsonDefaultReader<std::optional<Bytes>>{},
                    [](std::optional<Bytes>&& v) { return ResponseData{ResponseCacheValue{std::move(v)}}; })
           .newtype(
-              "CacheValues", model::JsonDefaultReader<std::vector<std::optional<Bytes>>>{},
+              "CacheValues", base::JsonDefaultReader<std::vector<std::optional<Bytes>>>{},
               [](std::vector<std::optional<Bytes>>&& v) { return ResponseData{ResponseCacheValues{std::move(v)}}; })
-          .newtype("Toon", model::json_string(), [](std::string&& s) { return ResponseData{ResponseToon{s}}; })
-          .newtype("Json", model::json_any(),
+          .newtype("Toon", base::json_string(), [](std::string&& s) { return ResponseData{ResponseToon{s}}; })
+          .newtype("Json", base::json_any(),
                    [](nlohmann::json&& v) { return ResponseData{ResponseJson{std::move(v)}}; });
   return spec;
 }
 
-const model::RecordSpec<ResponseDiagnostics>& response_diagnostics_spec() {
+const base::RecordSpec<ResponseDiagnostics>& response_diagnostics_spec() {
   using D = ResponseDiagnostics;
   static const auto spec =
-      model::RecordSpec<D>("ResponseDiagnostics")
-          .nullable("module", &D::module, model::json_optional(model::json_lazy(&response_module_spec)))
+      base::RecordSpec<D>("ResponseDiagnostics")
+          .nullable("module", &D::module, base::json_optional(base::json_lazy(&response_module_spec)))
           .required("region_id", &D::region_id)
           .required("route", &D::route)
           .required("cache", &D::cache)
@@ -156,13 +156,13 @@ const model::RecordSpec<ResponseDiagnostics>& response_diagnostics_spec() {
   return spec;
 }
 
-const model::RecordSpec<QuorvynResponse>& response_spec() {
+const base::RecordSpec<QuorvynResponse>& response_spec() {
   using R = QuorvynResponse;
-  static const auto spec = model::RecordSpec<R>("QuorvynResponse")
+  static const auto spec = base::RecordSpec<R>("QuorvynResponse")
                                .required("request_id", &R::request_id)
-                               .required("status", &R::status, model::json_lazy(&response_status_spec))
-                               .required("data", &R::data, model::json_lazy(&response_data_spec))
-                               .required("diagnostics", &R::diagnostics, model::json_lazy(&response_diagnostics_spec));
+                               .required("status", &R::status, base::json_lazy(&response_status_spec))
+                               .required("data", &R::data, base::json_lazy(&response_data_spec))
+                               .required("diagnostics", &R::diagnostics, base::json_lazy(&response_diagnostics_spec));
   return spec;
 }
 
@@ -221,8 +221,8 @@ std::string_view response_status_name(ResponseStatus s) noexcept { return kStatu
 
 std::string_view module_kind_json_name(ModuleKind k) noexcept { return kModuleNames[static_cast<std::size_t>(k)]; }
 
-const model::RecordSpec<ProtocolVersion>& json_reader(model::JsonTag<ProtocolVersion>) {
-  static const auto spec = model::RecordSpec<ProtocolVersion>("ProtocolVersion")
+const base::RecordSpec<ProtocolVersion>& json_reader(base::JsonTag<ProtocolVersion>) {
+  static const auto spec = base::RecordSpec<ProtocolVersion>("ProtocolVersion")
                                .required("major", &ProtocolVersion::major)
                                .required("minor", &ProtocolVersion::minor);
   return spec;
@@ -309,7 +309,7 @@ void response_data_write_json(const ResponseData& data, std::string& out) {
           out += "{\"Documents\":[";
           for (std::size_t i = 0; i < d.documents.size(); ++i) {
             if (i) out += ',';
-            out += model::json_dump(d.documents[i]);
+            out += base::json_dump(d.documents[i]);
           }
           out += "]}";
         } else if constexpr (std::is_same_v<T, ResponseCacheValue>) {
@@ -329,7 +329,7 @@ void response_data_write_json(const ResponseData& data, std::string& out) {
           out += '}';
         } else {
           out += "{\"Json\":";
-          out += model::json_dump(d.value);
+          out += base::json_dump(d.value);
           out += '}';
         }
       },
@@ -357,20 +357,20 @@ std::string response_write_json(const QuorvynResponse& r) {
   return out;
 }
 
-Result<QuorvynResponse> response_read_json(std::string_view text) {
-  model::JsonText t(text, model::JsonInput::Bytes, kResponseMaxDepth);
+base::Result<QuorvynResponse> response_read_json(std::string_view text) {
+  base::JsonText t(text, base::JsonInput::Bytes, kResponseMaxDepth);
   auto r = response_spec().read(t);
   if (!r) return r;
-  if (auto s = t.finish(); !s) return core::fail(std::move(s.error()));
+  if (auto s = t.finish(); !s) return base::fail(std::move(s.error()));
   return r;
 }
 
-Result<ResponseData> response_data_from_value(const nlohmann::json& value) {
-  return response_data_spec().read(model::JsonNode(value));
+base::Result<ResponseData> response_data_from_value(const nlohmann::json& value) {
+  return response_data_spec().read(base::JsonNode(value));
 }
 
-Result<ProtocolVersion> protocol_version_read_json(std::string_view text) {
-  return model::read_json_text<ProtocolVersion>(text);
+base::Result<ProtocolVersion> protocol_version_read_json(std::string_view text) {
+  return base::read_json_text<ProtocolVersion>(text);
 }
 
 }  // namespace quorvyn::protocol

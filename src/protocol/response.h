@@ -20,12 +20,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/error.h"
-#include "model/json/record_spec.h"
+#include "base/error.h"
+#include "base/json/record_spec.h"
 
 namespace quorvyn::protocol {
 
-using core::Result;
+using base::Result;
 
 enum class ResponseStatus : std::uint8_t { Ok, NotImplemented, Error };
 
@@ -124,13 +124,13 @@ void protocol_version_write_json(const ProtocolVersion& v, std::string& out);
 
 // Whole text (only white space may follow). Errors are EngineError::Serde
 // with "{} at line {} column {}".
-Result<QuorvynResponse> response_read_json(std::string_view text);
+base::Result<QuorvynResponse> response_read_json(std::string_view text);
 // A payload from an already parsed value (bare errors).
-Result<ResponseData> response_data_from_value(const nlohmann::json& value);
-Result<ProtocolVersion> protocol_version_read_json(std::string_view text);
+base::Result<ResponseData> response_data_from_value(const nlohmann::json& value);
+base::Result<ProtocolVersion> protocol_version_read_json(std::string_view text);
 
 // The declared reader of a version (object {"major","minor"} or array of two).
-const model::RecordSpec<ProtocolVersion>& json_reader(model::JsonTag<ProtocolVersion>);
+const base::RecordSpec<ProtocolVersion>& json_reader(base::JsonTag<ProtocolVersion>);
 
 // Appends `s` as a JSON string: quote, backslash, \b \t \n \f \r and the other
 // control bytes as \u00xx; everything else copied byte for byte.

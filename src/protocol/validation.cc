@@ -2,7 +2,9 @@
 
 #include <limits>
 
-#include "core/unicode_text.h"
+#include <fmt/format.h>
+
+#include "base/unicode_text.h"
 #include "protocol/op_facts.h"
 
 namespace quorvyn::protocol {
@@ -22,7 +24,7 @@ std::string_view proto_trim_unicode_space(std::string_view s) {
   std::size_t begin = 0;
   while (begin < s.size()) {
     std::size_t len = 1;
-    if (!core::unicode_is_white_space(core::utf8_decode_at(s, begin, len))) break;
+    if (!base::unicode_is_white_space(base::utf8_decode_at(s, begin, len))) break;
     begin += len;
   }
   std::size_t end = s.size();
@@ -30,16 +32,45 @@ std::string_view proto_trim_unicode_space(std::string_view s) {
     std::size_t start = validation_last_start(s, end);
     if (start < begin) start = end - 1;
     std::size_t len = 1;
-    char32_t c = core::utf8_decode_at(s, start, len);
-    if (start + len != end || !core::unicode_is_white_space(c)) break;
+    char32_t c = base::utf8_decode_at(s, start, len);
+    if (start + len != end || !base::unicode_is_white_space(c)) break;
     end = start;
   }
   return s.substr(begin, end - begin);
 }
 
-std::expected<void, core::RequestValidationError> proto_validate_request(const QuorvynRequest& r,
+std::string RequestValidationError::to_string() const {
+  switch (kind) {
+    case Kind::EmptyRequestId:
+      return "request_id must not be empty";
+    case Kind::EmptyDatabase:
+      return "database must not be empty";
+    case Kind::UnknownRegion:
+      return fmt::format("unknown region `{}`", text);
+    case Kind::WriteNotCacheable:
+      return "write operations cannot use a read-through/refresh cache policy";
+    case Kind::NonReadOutputFormat:
+      return fmt::format("output format `{}` is only allowed for read operations", text);
+    case Kind::InvalidTimeout:
+      return fmt::format("timeout_ms `{}` is out of range (expected 1..=3_600_000)", value);
+    case Kind::NulInIdentifier:
+      return fmt::format("{} must not contain a NUL byte (0x00)", label);
+  }
+  return {};
+}
+
+base::EngineError RequestValidationError::to_engine_error() const {
+  return base::EngineError::validation(to_string(), static_cast<std::uint8_t>(kind));
+}
+
+std::optional<RequestValidationError::Kind> proto_validation_kind(const base::EngineError& error) {
+  if (error.kind() != base::EngineError::Kind::Validation) return std::nullopt;
+  return static_cast<RequestValidationError::Kind>(error.validation_code());
+}
+
+std::expected<void, RequestValidationError> proto_validate_request(const QuorvynRequest& r,
                                                                          const RegionTable& regions) {
-  using E = core::RequestValidationError;
+  using E = RequestValidationError;
   if (proto_trim_unicode_space(r.request_id).empty()) return std::unexpected(E::empty_request_id());
   if (proto_trim_unicode_space(r.database).empty()) return std::unexpected(E::empty_database());
   if (r.database.find('\0') != std::string::npos) return std::unexpected(E::nul_in_identifier("database"));
@@ -65,12 +96,12 @@ std::expected<void, core::RequestValidationError> proto_validate_request(const Q
   return {};
 }
 
-core::Status PayloadBudgetWriter::write(std::string_view bytes) {
+base::Status PayloadBudgetWriter::write(std::string_view bytes) {
   std::uint64_t n = bytes.size();
   count_ =
       n > std::numeric_limits<std::uint64_t>::max() - count_ ? std::numeric_limits<std::uint64_t>::max() : count_ + n;
   if (count_ <= limit_) return {};
-  return core::fail(core::EngineError::io(std::make_error_code(std::errc::io_error), "request payload over budget"));
+  return base::fail(base::EngineError::io(std::make_error_code(std::errc::io_error), "request payload over budget"));
 }
 
 }  // namespace quorvyn::protocol

@@ -63,7 +63,7 @@ enum class StorageFaultPoint : std::uint8_t {
 };
 
 // Returns an error to make the operation at that point fail, or success.
-using StorageFaultHook = std::function<core::Status(StorageFaultPoint)>;
+using StorageFaultHook = std::function<base::Status(StorageFaultPoint)>;
 
 struct StorageOpenOptions {
   std::filesystem::path data_dir;
@@ -126,19 +126,19 @@ class AppendLogEngine final : public Storage, public std::enable_shared_from_thi
  public:
   ~AppendLogEngine() override;
 
-  core::Status put(StorageKey key, StorageValue value) override;
-  Result<std::optional<StorageValue>> get(const StorageKey& key) override;
-  core::Status delete_key(const StorageKey& key) override;
-  Result<KeyValueList> scan_prefix(std::string_view prefix) override;
-  std::optional<Result<ExpiredKeys>> list_expired(std::string_view prefix, const std::optional<Bytes>& after,
+  base::Status put(StorageKey key, StorageValue value) override;
+  base::Result<std::optional<StorageValue>> get(const StorageKey& key) override;
+  base::Status delete_key(const StorageKey& key) override;
+  base::Result<KeyValueList> scan_prefix(std::string_view prefix) override;
+  std::optional<base::Result<ExpiredKeys>> list_expired(std::string_view prefix, const std::optional<Bytes>& after,
                                                   std::uint64_t limit) override;
-  core::Status flush() override;
-  core::Status close() override;
-  core::Status commit_batch(std::vector<BatchOp> ops) override;
+  base::Status flush() override;
+  base::Status close() override;
+  base::Status commit_batch(std::vector<BatchOp> ops) override;
   bool commit_batch_is_durable_and_atomic() const override { return true; }
   std::shared_ptr<PinTable> pinned_keys() const override { return pins_; }
-  Result<std::optional<StorageValue>> get_entry(const StorageKey& key) override;
-  Result<NamespaceScanPage> scan_namespace(DataModel model, std::string_view database, std::string_view ns,
+  base::Result<std::optional<StorageValue>> get_entry(const StorageKey& key) override;
+  base::Result<NamespaceScanPage> scan_namespace(DataModel model, std::string_view database, std::string_view ns,
                                            const NamespaceScanOptions& options) override;
 
   // The index-snapshot interval in records (0 = no periodic snapshots); set by
@@ -160,7 +160,7 @@ class AppendLogEngine final : public Storage, public std::enable_shared_from_thi
   int load_mode() const noexcept { return load_mode_; }
   bool is_closed() const;
   // The durability latch's error when it has tripped.
-  core::Status latch_check() const;
+  base::Status latch_check() const;
   // Group-commit flushes so far (diagnostics, tests).
   std::uint64_t group_commit_flushes() const noexcept { return flushes_.load(); }
   // The sequence of the last appended commit.
@@ -170,8 +170,8 @@ class AppendLogEngine final : public Storage, public std::enable_shared_from_thi
   std::shared_ptr<MaintenanceSignal> maintenance_signal() const { return maintenance_; }
 
   // Compaction passes and space measurement (see compaction.h).
-  core::Result<CompactionReport> run_full_compaction();
-  core::Result<BoundedCompactionReport> run_bounded_compaction(std::uint64_t budget_bytes);
+  base::Result<CompactionReport> run_full_compaction();
+  base::Result<BoundedCompactionReport> run_bounded_compaction(std::uint64_t budget_bytes);
   SpaceReport measure_space() const;
   std::uint64_t segment_bytes() const;
 
@@ -189,7 +189,7 @@ class AppendLogEngine final : public Storage, public std::enable_shared_from_thi
 
   // The on-disk partition index (append_log_paged.cc).
   // Rebuilds it from the current log state and empties the locator cache.
-  core::Result<IndexManifest> rebuild_paged_index();
+  base::Result<IndexManifest> rebuild_paged_index();
   // `storage index check`: the files against the current log state.
   PartitionIndexStats paged_index_stats() const;
   // The shared handle for `manifest` (none drops the held one). A handle whose
@@ -200,12 +200,12 @@ class AppendLogEngine final : public Storage, public std::enable_shared_from_thi
                                                          std::uint64_t active_len);
   // Keys-off-heap prefix collection: the on-disk index as base, overlaid by the
   // resident delta, minus the keys deleted since; expired pairs dropped; key order.
-  core::Result<LocatorPairs> collect_prefix_off_heap(std::string_view prefix);
+  base::Result<LocatorPairs> collect_prefix_off_heap(std::string_view prefix);
   // Segment descriptors currently open for reads.
   std::size_t open_segment_files();
 
  private:
-  friend core::Result<std::shared_ptr<AppendLogEngine>> storage_open_append_log(StorageOpenOptions options,
+  friend base::Result<std::shared_ptr<AppendLogEngine>> storage_open_append_log(StorageOpenOptions options,
                                                                                 std::optional<Bytes> key);
   friend struct AppendLogAccess;
 
@@ -218,41 +218,41 @@ class AppendLogEngine final : public Storage, public std::enable_shared_from_thi
   };
 
   // Write side.
-  core::Status latch_trip(std::string_view barrier, const core::EngineError& cause);
-  core::Status inject(StorageFaultPoint point) const;
-  core::Result<std::uint64_t> append_frame(std::string_view frame, std::uint64_t& offset_out);
-  core::Status roll_segment();
-  core::Status group_commit_wait(std::uint64_t seq);
+  base::Status latch_trip(std::string_view barrier, const base::EngineError& cause);
+  base::Status inject(StorageFaultPoint point) const;
+  base::Result<std::uint64_t> append_frame(std::string_view frame, std::uint64_t& offset_out);
+  base::Status roll_segment();
+  base::Status group_commit_wait(std::uint64_t seq);
   void maybe_snapshot_index(std::uint64_t records);
   void value_cache_put(const Bytes& key, Bytes value, std::uint64_t segment, std::uint64_t offset);
   void value_cache_remove(const Bytes& key);
-  core::Status pin_check_locked(const std::vector<Bytes>& keys) const;
+  base::Status pin_check_locked(const std::vector<Bytes>& keys) const;
   bool encrypted() const noexcept { return cipher_.has_value(); }
-  core::Result<Bytes> seal_payload(std::string_view payload) const;
-  core::Result<Bytes> open_sealed(Bytes stored) const;
+  base::Result<Bytes> seal_payload(std::string_view payload) const;
+  base::Result<Bytes> open_sealed(Bytes stored) const;
   // Writes index.snapshot from the current state; storage lock held.
-  core::Status write_index_snapshot_locked();
+  base::Status write_index_snapshot_locked();
   // The work of close() once the active segment is durable; storage lock held.
   void on_close_locked();
   void charge_put(const Bytes& key, const IndexEntry* old, std::uint32_t value_len);
 
   // Read side.
-  Result<std::optional<StorageValue>> read_locator(const Bytes& key, const Locator& loc);
-  Result<std::shared_ptr<platform::File>> segment_reader(std::uint64_t segment);
+  base::Result<std::optional<StorageValue>> read_locator(const Bytes& key, const Locator& loc);
+  base::Result<std::shared_ptr<platform::File>> segment_reader(std::uint64_t segment);
   void drop_segment_readers(const std::vector<std::uint64_t>& segments);
-  Result<KeyValueList> resolve_pairs(LocatorPairs pairs);
-  Result<std::optional<StorageValue>> get_by_encoded(const Bytes& encoded);
+  base::Result<KeyValueList> resolve_pairs(LocatorPairs pairs);
+  base::Result<std::optional<StorageValue>> get_by_encoded(const Bytes& encoded);
   // Where the newest record of a key lies: the resident index, then (keys off
   // heap) the on-disk index unless the key was deleted since it was built.
-  Result<std::optional<Locator>> locate(const Bytes& encoded);
-  Result<std::optional<StorageValue>> point_read(const Bytes& encoded);
+  base::Result<std::optional<Locator>> locate(const Bytes& encoded);
+  base::Result<std::optional<StorageValue>> point_read(const Bytes& encoded);
   // A page of a namespace scan from key-ordered candidates.
-  Result<NamespaceScanPage> page_from_candidates(LocatorPairs candidates, const NamespaceScanOptions& options,
+  base::Result<NamespaceScanPage> page_from_candidates(LocatorPairs candidates, const NamespaceScanOptions& options,
                                                  ScanSource source);
   // index/index_manifest.json as on disk, re-read only when the file changed.
   std::optional<IndexManifest> index_manifest_on_disk() const;
   // Builds the partition index for the current log state; storage lock held.
-  core::Result<IndexManifest> build_partition_index_locked();
+  base::Result<IndexManifest> build_partition_index_locked();
 
   void release_dir_lock();
 
@@ -358,7 +358,7 @@ class AppendLogEngine final : public Storage, public std::enable_shared_from_thi
 
 // Opens (creating when new) a data directory. `key` is the optional 32-byte
 // key-encryption key.
-core::Result<std::shared_ptr<AppendLogEngine>> storage_open_append_log(StorageOpenOptions options,
+base::Result<std::shared_ptr<AppendLogEngine>> storage_open_append_log(StorageOpenOptions options,
                                                                        std::optional<Bytes> key = std::nullopt);
 
 // The index charges of one resident entry.

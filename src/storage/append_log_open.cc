@@ -19,18 +19,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-core::Status open_inject(const StorageOpenOptions& o, StorageFaultPoint p) {
-  return o.fault_hook ? o.fault_hook(p) : core::Status{};
+base::Status open_inject(const StorageOpenOptions& o, StorageFaultPoint p) {
+  return o.fault_hook ? o.fault_hook(p) : base::Status{};
 }
 
 // Establishes engine.json: reads it, or for a fresh directory writes it.
-core::Result<EngineMeta> open_engine_meta(const StorageOpenOptions& o, bool existing) {
+base::Result<EngineMeta> open_engine_meta(const StorageOpenOptions& o, bool existing) {
   auto read = storage_read_engine_meta(o.data_dir);
-  if (!read) return core::fail(read.error());
+  if (!read) return base::fail(read.error());
   if (*read) {
     EngineMeta meta = std::move(**read);
     if (meta.format_version > kMaxStorageFormatVersion && !o.allow_future_format_version) {
-      return core::fail(core::EngineError::storage(
+      return base::fail(base::EngineError::storage(
           fmt::format("`{}` declares storage format v{} but this build understands at most v{}; refusing to modify it",
                       o.data_dir.string(), meta.format_version, kMaxStorageFormatVersion)));
     }
@@ -41,57 +41,57 @@ core::Result<EngineMeta> open_engine_meta(const StorageOpenOptions& o, bool exis
     return EngineMeta{kEngineAppendLogV1, 1, kStorageProgramVersion, false, std::nullopt, std::nullopt, 1};
   }
   EngineMeta meta{o.engine, kMaxStorageFormatVersion, kStorageProgramVersion, false, std::nullopt, std::nullopt, 1};
-  if (auto s = storage_write_engine_meta(o.data_dir, meta); !s) return core::fail(s.error());
+  if (auto s = storage_write_engine_meta(o.data_dir, meta); !s) return base::fail(s.error());
   return meta;
 }
 
 // Decides whether payloads are sealed and builds the cipher. A fresh directory
 // opened with a key gets a random data key wrapped under it.
-core::Result<std::optional<DataCipher>> open_encryption(const StorageOpenOptions& o, EngineMeta& meta, bool existing,
+base::Result<std::optional<DataCipher>> open_encryption(const StorageOpenOptions& o, EngineMeta& meta, bool existing,
                                                         const std::optional<Bytes>& key) {
   if (key && meta.encrypted) {
     Bytes data_key = *key;
     if (meta.wrapped_dek) {
       auto unwrapped = storage_unwrap_data_key(*key, *meta.wrapped_dek);
-      if (!unwrapped) return core::fail(unwrapped.error());
+      if (!unwrapped) return base::fail(unwrapped.error());
       data_key = std::move(*unwrapped);
     }
     auto cipher = DataCipher::create(data_key);
-    if (!cipher) return core::fail(cipher.error());
-    if (!meta.key_check) return core::fail(core::EngineError::storage("encrypted data dir is missing its key check"));
-    if (auto s = storage_verify_key_check(*cipher, *meta.key_check); !s) return core::fail(s.error());
+    if (!cipher) return base::fail(cipher.error());
+    if (!meta.key_check) return base::fail(base::EngineError::storage("encrypted data dir is missing its key check"));
+    if (auto s = storage_verify_key_check(*cipher, *meta.key_check); !s) return base::fail(s.error());
     return std::optional<DataCipher>(std::move(*cipher));
   }
   if (key) {
     if (existing) {
-      return core::fail(core::EngineError::storage(
+      return base::fail(base::EngineError::storage(
           "cannot enable encryption on an existing unencrypted data dir (encryption is new-data-dir only — create a "
           "fresh encrypted dir and migrate the data)"));
     }
     auto data_key = storage_generate_data_key();
-    if (!data_key) return core::fail(data_key.error());
+    if (!data_key) return base::fail(data_key.error());
     auto cipher = DataCipher::create(*data_key);
-    if (!cipher) return core::fail(cipher.error());
+    if (!cipher) return base::fail(cipher.error());
     auto check = storage_seal_key_check(*cipher);
-    if (!check) return core::fail(check.error());
+    if (!check) return base::fail(check.error());
     auto wrapped = storage_wrap_data_key(*key, *data_key);
-    if (!wrapped) return core::fail(wrapped.error());
+    if (!wrapped) return base::fail(wrapped.error());
     meta.encrypted = true;
     meta.key_check = std::move(*check);
     meta.wrapped_dek = std::move(*wrapped);
-    if (auto s = storage_write_engine_meta(o.data_dir, meta); !s) return core::fail(s.error());
+    if (auto s = storage_write_engine_meta(o.data_dir, meta); !s) return base::fail(s.error());
     return std::optional<DataCipher>(std::move(*cipher));
   }
   if (meta.encrypted) {
-    return core::fail(
-        core::EngineError::storage("this data dir is encrypted; an encryption key is required to open it"));
+    return base::fail(
+        base::EngineError::storage("this data dir is encrypted; an encryption key is required to open it"));
   }
   return std::optional<DataCipher>();
 }
 
 // Rebuilds the resident index: from index.snapshot when enabled and it still
 // describes a prefix of the log (replaying only the tail), else by a full scan.
-core::Result<AppendLogRecovery> open_recover(const StorageOpenOptions& o, const Manifest& manifest,
+base::Result<AppendLogRecovery> open_recover(const StorageOpenOptions& o, const Manifest& manifest,
                                              std::uint64_t active_len, int& load_mode, bool off_heap,
                                              std::set<Bytes, std::less<>>& deleted, bool& delta_only) {
   load_mode = 0;
@@ -101,7 +101,7 @@ core::Result<AppendLogRecovery> open_recover(const StorageOpenOptions& o, const 
     // it was built at becomes resident.
     if (auto base = storage_index_manifest_read(o.data_dir)) {
       auto tail = storage_recovery_tail_scan(o.data_dir, manifest.segments, base->segments, base->active_len);
-      if (!tail) return core::fail(tail.error());
+      if (!tail) return base::fail(tail.error());
       if (*tail) {
         AppendLogRecovery out;
         out.index = std::move((*tail)->index);
@@ -127,7 +127,7 @@ core::Result<AppendLogRecovery> open_recover(const StorageOpenOptions& o, const 
     }
     if (state == IndexSnapshotState::PresentAndUsable) {
       auto tail = storage_recovery_tail_scan(o.data_dir, manifest.segments, snapshot->segments, snapshot->active_len);
-      if (!tail) return core::fail(tail.error());
+      if (!tail) return base::fail(tail.error());
       if (*tail) {
         AppendLogRecovery out;
         out.index = std::move(snapshot->entries);
@@ -153,15 +153,15 @@ StorageOpenOptions storage_open_options_default(std::filesystem::path data_dir) 
   return o;
 }
 
-core::Result<std::shared_ptr<AppendLogEngine>> storage_open_append_log(StorageOpenOptions o, std::optional<Bytes> key) {
+base::Result<std::shared_ptr<AppendLogEngine>> storage_open_append_log(StorageOpenOptions o, std::optional<Bytes> key) {
   const fs::path& dir = o.data_dir;
-  if (auto s = platform::create_directories(dir); !s) return core::fail(s.error());
-  if (auto s = platform::create_directories(dir / kSegmentsDirName); !s) return core::fail(s.error());
+  if (auto s = platform::create_directories(dir); !s) return base::fail(s.error());
+  if (auto s = platform::create_directories(dir / kSegmentsDirName); !s) return base::fail(s.error());
   auto lock = dir_lock_acquire(dir);
-  if (!lock) return core::fail(lock.error());
+  if (!lock) return base::fail(lock.error());
 
   auto manifest_read = storage_read_manifest(storage_manifest_path(dir));
-  if (!manifest_read) return core::fail(manifest_read.error());
+  if (!manifest_read) return base::fail(manifest_read.error());
   bool existing = manifest_read->has_value();
   Manifest manifest;
   if (existing) {
@@ -170,36 +170,36 @@ core::Result<std::shared_ptr<AppendLogEngine>> storage_open_append_log(StorageOp
     manifest = storage_default_manifest();
     auto seg = platform::File::open(storage_segment_path(dir, manifest.active_segment()),
                                     platform::File::Mode::CreateTruncate);
-    if (!seg) return core::fail(seg.error());
+    if (!seg) return base::fail(seg.error());
     seg->close();
-    if (auto s = open_inject(o, StorageFaultPoint::ManifestWrite); !s) return core::fail(s.error());
-    if (auto s = storage_write_manifest(manifest, storage_manifest_path(dir)); !s) return core::fail(s.error());
+    if (auto s = open_inject(o, StorageFaultPoint::ManifestWrite); !s) return base::fail(s.error());
+    if (auto s = storage_write_manifest(manifest, storage_manifest_path(dir)); !s) return base::fail(s.error());
   }
 
   auto meta = open_engine_meta(o, existing);
-  if (!meta) return core::fail(meta.error());
+  if (!meta) return base::fail(meta.error());
   auto cipher = open_encryption(o, *meta, existing, key);
-  if (!cipher) return core::fail(cipher.error());
-  if (manifest.segments.empty()) return core::fail(core::EngineError::storage("manifest has no segments"));
+  if (!cipher) return base::fail(cipher.error());
+  if (manifest.segments.empty()) return base::fail(base::EngineError::storage("manifest has no segments"));
 
   std::uint64_t active_id = manifest.active_segment();
   auto active = platform::File::open(storage_segment_path(dir, active_id), platform::File::Mode::Append);
-  if (!active) return core::fail(active.error());
+  if (!active) return base::fail(active.error());
   auto active_len = active->size();
-  if (!active_len) return core::fail(active_len.error());
+  if (!active_len) return base::fail(active_len.error());
 
   int load_mode = 0;
   bool off_heap = o.engine == kEngineAppendLogV2 && o.index_keys_off_heap;
   std::set<Bytes, std::less<>> deleted;
   bool delta_only = false;
   auto recovered = open_recover(o, manifest, *active_len, load_mode, off_heap, deleted, delta_only);
-  if (!recovered) return core::fail(recovered.error());
+  if (!recovered) return base::fail(recovered.error());
 
   if (recovered->report.torn_tail_offset && *recovered->report.torn_tail_offset < *active_len) {
     std::uint64_t valid = *recovered->report.torn_tail_offset;
-    if (auto s = active->truncate(valid); !s) return core::fail(s.error());
+    if (auto s = active->truncate(valid); !s) return base::fail(s.error());
     if (o.fsync) {
-      if (auto s = active->sync(); !s) return core::fail(s.error());
+      if (auto s = active->sync(); !s) return base::fail(s.error());
     }
     *active_len = valid;
   }
@@ -210,15 +210,15 @@ core::Result<std::shared_ptr<AppendLogEngine>> storage_open_append_log(StorageOp
     // continue in a fresh one.
     std::uint64_t id = manifest.next_id;
     auto fresh = platform::File::open(storage_segment_path(dir, id), platform::File::Mode::CreateTruncate);
-    if (!fresh) return core::fail(fresh.error());
-    if (auto s = fresh->sync(); !s) return core::fail(s.error());
+    if (!fresh) return base::fail(fresh.error());
+    if (auto s = fresh->sync(); !s) return base::fail(s.error());
     Manifest next = manifest;
     next.segments.push_back(id);
     next.next_id = id + 1;
-    if (auto s = open_inject(o, StorageFaultPoint::ManifestWrite); !s) return core::fail(s.error());
-    if (auto s = storage_write_manifest(next, storage_manifest_path(dir)); !s) return core::fail(s.error());
+    if (auto s = open_inject(o, StorageFaultPoint::ManifestWrite); !s) return base::fail(s.error());
+    if (auto s = storage_write_manifest(next, storage_manifest_path(dir)); !s) return base::fail(s.error());
     auto reopened = platform::File::open(storage_segment_path(dir, id), platform::File::Mode::Append);
-    if (!reopened) return core::fail(reopened.error());
+    if (!reopened) return base::fail(reopened.error());
     manifest = std::move(next);
     active = std::move(reopened);
     active_id = id;

@@ -20,8 +20,8 @@ bool paged_has_prefix(std::string_view key, std::string_view prefix) { return ke
 
 // A segment file that vanished between the lookup and the read: a compaction
 // replaced it, so the key is looked up again.
-bool paged_segment_vanished(const core::EngineError& e) {
-  return e.kind() == core::EngineError::Kind::Io && e.io_code() == std::errc::no_such_file_or_directory;
+bool paged_segment_vanished(const base::EngineError& e) {
+  return e.kind() == base::EngineError::Kind::Io && e.io_code() == std::errc::no_such_file_or_directory;
 }
 
 // The on-disk pairs in key order, a key listed twice keeping its last pair.
@@ -91,7 +91,7 @@ std::shared_ptr<PagedIndex> AppendLogEngine::paged_index_current_handle(const st
   return paged_index_handle(std::nullopt);
 }
 
-Result<std::optional<Locator>> AppendLogEngine::locate(const Bytes& encoded) {
+base::Result<std::optional<Locator>> AppendLogEngine::locate(const Bytes& encoded) {
   {
     std::shared_lock lock(mu_);
     if (auto it = index_.find(encoded); it != index_.end()) return Locator::from(it->second);
@@ -101,7 +101,7 @@ Result<std::optional<Locator>> AppendLogEngine::locate(const Bytes& encoded) {
   auto handle = paged_index_handle(index_manifest_on_disk());
   if (!handle) return std::nullopt;
   auto found = handle->get(encoded);
-  if (!found) return core::fail(found.error());
+  if (!found) return base::fail(found.error());
   if (!*found) return std::nullopt;
   // A write or delete that landed while the on-disk index was read is newer.
   std::shared_lock lock(mu_);
@@ -110,7 +110,7 @@ Result<std::optional<Locator>> AppendLogEngine::locate(const Bytes& encoded) {
   return storage_locator_from_partition(**found);
 }
 
-Result<std::optional<StorageValue>> AppendLogEngine::point_read(const Bytes& encoded) {
+base::Result<std::optional<StorageValue>> AppendLogEngine::point_read(const Bytes& encoded) {
   auto current_manifest = [this]() -> std::optional<IndexManifest> {
     std::shared_lock lock(mu_);
     auto m = index_manifest_on_disk();
@@ -150,7 +150,7 @@ Result<std::optional<StorageValue>> AppendLogEngine::point_read(const Bytes& enc
   return value;
 }
 
-core::Result<LocatorPairs> AppendLogEngine::collect_prefix_off_heap(std::string_view prefix) {
+base::Result<LocatorPairs> AppendLogEngine::collect_prefix_off_heap(std::string_view prefix) {
   std::uint64_t now = platform::wall_clock_ms();
   std::shared_lock rebuild(rebuild_mu_);
   bool complete = false;
@@ -164,7 +164,7 @@ core::Result<LocatorPairs> AppendLogEngine::collect_prefix_off_heap(std::string_
     // covers only the in-memory delta.
     if (auto handle = paged_index_handle(index_manifest_on_disk())) {
       auto found = handle->scan_prefix(prefix);
-      if (!found) return core::fail(found.error());
+      if (!found) return base::fail(found.error());
       base = paged_base_pairs(std::move(*found));
     }
   }
@@ -192,7 +192,7 @@ core::Result<LocatorPairs> AppendLogEngine::collect_prefix_off_heap(std::string_
   return out;
 }
 
-Result<NamespaceScanPage> AppendLogEngine::page_from_candidates(LocatorPairs candidates,
+base::Result<NamespaceScanPage> AppendLogEngine::page_from_candidates(LocatorPairs candidates,
                                                                 const NamespaceScanOptions& options,
                                                                 ScanSource source) {
   std::uint64_t page_size = options.limit == 0 ? 1000 : options.limit;
@@ -211,20 +211,20 @@ Result<NamespaceScanPage> AppendLogEngine::page_from_candidates(LocatorPairs can
   }
   for (const auto& [encoded, loc] : kept) {
     auto value = read_locator(encoded, loc);
-    if (!value) return core::fail(value.error());
+    if (!value) return base::fail(value.error());
     if (!*value) continue;
     auto key = storage_decode_key(encoded);
-    if (!key) return core::fail(key.error());
+    if (!key) return base::fail(key.error());
     page.items.emplace_back(std::move(*key), std::move(**value));
   }
   return page;
 }
 
-core::Result<IndexManifest> AppendLogEngine::build_partition_index_locked() {
+base::Result<IndexManifest> AppendLogEngine::build_partition_index_locked() {
   return storage_partition_index_build(dir_, manifest_.segments, partition_count_, active_len_);
 }
 
-core::Result<IndexManifest> AppendLogEngine::rebuild_paged_index() {
+base::Result<IndexManifest> AppendLogEngine::rebuild_paged_index() {
   std::unique_lock rebuild(rebuild_mu_);
   std::vector<std::uint64_t> segments;
   std::uint64_t active_len = 0;
@@ -235,7 +235,7 @@ core::Result<IndexManifest> AppendLogEngine::rebuild_paged_index() {
   }
   storage_partition_index_remove(dir_);
   auto built = storage_partition_index_build(dir_, segments, partition_count_, active_len);
-  if (!built) return core::fail(built.error());
+  if (!built) return base::fail(built.error());
   std::lock_guard lock(locator_cache_mu_);
   locator_cache_->clear();
   ++locator_epoch_;

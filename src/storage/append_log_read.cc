@@ -17,19 +17,19 @@ bool read_has_prefix(std::string_view key, std::string_view prefix) { return key
 
 // A segment file that vanished between the index lookup and the read: a
 // compaction replaced it, and the key must be looked up again.
-bool read_segment_vanished(const core::EngineError& e) {
-  return e.kind() == core::EngineError::Kind::Io && e.io_code() == std::errc::no_such_file_or_directory;
+bool read_segment_vanished(const base::EngineError& e) {
+  return e.kind() == base::EngineError::Kind::Io && e.io_code() == std::errc::no_such_file_or_directory;
 }
 
 }  // namespace
 
-core::Result<Bytes> AppendLogEngine::seal_payload(std::string_view payload) const {
+base::Result<Bytes> AppendLogEngine::seal_payload(std::string_view payload) const {
   return storage_seal(*cipher_, payload);
 }
 
-core::Result<Bytes> AppendLogEngine::open_sealed(Bytes stored) const { return storage_open_sealed(*cipher_, stored); }
+base::Result<Bytes> AppendLogEngine::open_sealed(Bytes stored) const { return storage_open_sealed(*cipher_, stored); }
 
-Result<std::shared_ptr<platform::File>> AppendLogEngine::segment_reader(std::uint64_t segment) {
+base::Result<std::shared_ptr<platform::File>> AppendLogEngine::segment_reader(std::uint64_t segment) {
   {
     std::shared_lock lock(readers_mu_);
     if (auto it = readers_.find(segment); it != readers_.end()) {
@@ -38,7 +38,7 @@ Result<std::shared_ptr<platform::File>> AppendLogEngine::segment_reader(std::uin
     }
   }
   auto file = platform::File::open(storage_segment_path(dir_, segment), platform::File::Mode::ReadOnly);
-  if (!file) return core::fail(file.error());
+  if (!file) return base::fail(file.error());
   std::unique_lock lock(readers_mu_);
   if (auto it = readers_.find(segment); it != readers_.end()) return it->second.file;  // opened meanwhile
   std::size_t cap = static_cast<std::size_t>(std::max<std::uint64_t>(1, options_.max_open_segment_files));
@@ -68,7 +68,7 @@ std::size_t AppendLogEngine::open_segment_files() {
   return readers_.size();
 }
 
-Result<std::optional<StorageValue>> AppendLogEngine::read_locator(const Bytes& key, const Locator& loc) {
+base::Result<std::optional<StorageValue>> AppendLogEngine::read_locator(const Bytes& key, const Locator& loc) {
   if (storage_is_expired(loc.expires_at_ms, platform::wall_clock_ms())) return std::nullopt;
   {
     ValueCacheShard& shard = value_shard(key);
@@ -78,60 +78,60 @@ Result<std::optional<StorageValue>> AppendLogEngine::read_locator(const Bytes& k
     }
   }
   auto reader = segment_reader(loc.segment);
-  if (!reader) return core::fail(reader.error());
+  if (!reader) return base::fail(reader.error());
   auto stored = append_log_read_stored_value(**reader, loc);
-  if (!stored) return core::fail(stored.error());
+  if (!stored) return base::fail(stored.error());
   auto plain = encrypted() ? open_sealed(std::move(*stored)) : std::move(stored);
-  if (!plain) return core::fail(plain.error());
+  if (!plain) return base::fail(plain.error());
   value_cache_put(key, *plain, loc.segment, loc.offset);
   return StorageValue{std::move(*plain), loc.version, loc.expires_at_ms};
 }
 
-Result<std::optional<StorageValue>> AppendLogEngine::get_by_encoded(const Bytes& encoded) {
+base::Result<std::optional<StorageValue>> AppendLogEngine::get_by_encoded(const Bytes& encoded) {
   for (int attempt = 0;; ++attempt) {
     auto loc = locate(encoded);
-    if (!loc) return core::fail(loc.error());
+    if (!loc) return base::fail(loc.error());
     if (!*loc) return std::nullopt;
     auto value = read_locator(encoded, **loc);
     if (value || attempt >= 3 || !read_segment_vanished(value.error())) return value;
   }
 }
 
-Result<std::optional<StorageValue>> AppendLogEngine::get(const StorageKey& key) {
-  if (auto s = latch_check(); !s) return core::fail(s.error());
-  if (auto s = storage_check_key_parts(key.database, key.ns); !s) return core::fail(s.error());
+base::Result<std::optional<StorageValue>> AppendLogEngine::get(const StorageKey& key) {
+  if (auto s = latch_check(); !s) return base::fail(s.error());
+  if (auto s = storage_check_key_parts(key.database, key.ns); !s) return base::fail(s.error());
   return get_by_encoded(storage_encode_key(key));
 }
 
-Result<std::optional<StorageValue>> AppendLogEngine::get_entry(const StorageKey& key) {
-  if (auto s = latch_check(); !s) return core::fail(s.error());
-  if (auto s = storage_check_key_parts(key.database, key.ns); !s) return core::fail(s.error());
+base::Result<std::optional<StorageValue>> AppendLogEngine::get_entry(const StorageKey& key) {
+  if (auto s = latch_check(); !s) return base::fail(s.error());
+  if (auto s = storage_check_key_parts(key.database, key.ns); !s) return base::fail(s.error());
   Bytes encoded = storage_encode_key(key);
   // Without the on-disk partition index the resident index answers point reads.
   if (!partition_in_use_) return get_by_encoded(encoded);
   return point_read(encoded);
 }
 
-Result<KeyValueList> AppendLogEngine::resolve_pairs(LocatorPairs pairs) {
+base::Result<KeyValueList> AppendLogEngine::resolve_pairs(LocatorPairs pairs) {
   KeyValueList out;
   out.reserve(pairs.size());
   for (auto& [encoded, loc] : pairs) {
     auto value = read_locator(encoded, loc);
     if (!value && read_segment_vanished(value.error())) value = get_by_encoded(encoded);
-    if (!value) return core::fail(value.error());
+    if (!value) return base::fail(value.error());
     if (!*value) continue;
     auto key = storage_decode_key(encoded);
-    if (!key) return core::fail(key.error());
+    if (!key) return base::fail(key.error());
     out.emplace_back(std::move(*key), std::move(**value));
   }
   return out;
 }
 
-Result<KeyValueList> AppendLogEngine::scan_prefix(std::string_view prefix) {
-  if (auto s = latch_check(); !s) return core::fail(s.error());
+base::Result<KeyValueList> AppendLogEngine::scan_prefix(std::string_view prefix) {
+  if (auto s = latch_check(); !s) return base::fail(s.error());
   if (keys_off_heap_) {
     auto pairs = collect_prefix_off_heap(prefix);
-    if (!pairs) return core::fail(pairs.error());
+    if (!pairs) return base::fail(pairs.error());
     return resolve_pairs(std::move(*pairs));
   }
   LocatorPairs pairs;
@@ -146,10 +146,10 @@ Result<KeyValueList> AppendLogEngine::scan_prefix(std::string_view prefix) {
   return resolve_pairs(std::move(pairs));
 }
 
-std::optional<Result<ExpiredKeys>> AppendLogEngine::list_expired(std::string_view prefix,
+std::optional<base::Result<ExpiredKeys>> AppendLogEngine::list_expired(std::string_view prefix,
                                                                  const std::optional<Bytes>& after,
                                                                  std::uint64_t limit) {
-  if (auto s = latch_check(); !s) return Result<ExpiredKeys>(core::fail(s.error()));
+  if (auto s = latch_check(); !s) return base::Result<ExpiredKeys>(base::fail(s.error()));
   // Off heap the resident index is only a delta: expiry is left to compaction.
   if (keys_off_heap_) return std::nullopt;
   limit = std::max<std::uint64_t>(limit, 1);
@@ -170,22 +170,22 @@ std::optional<Result<ExpiredKeys>> AppendLogEngine::list_expired(std::string_vie
   out.next_after = std::move(cursor);
   for (const auto& encoded : expired) {
     auto key = storage_decode_key(encoded);
-    if (!key) return Result<ExpiredKeys>(core::fail(key.error()));
+    if (!key) return base::Result<ExpiredKeys>(base::fail(key.error()));
     out.keys.push_back(std::move(*key));
   }
-  return Result<ExpiredKeys>(std::move(out));
+  return base::Result<ExpiredKeys>(std::move(out));
 }
 
-Result<NamespaceScanPage> AppendLogEngine::scan_namespace(DataModel model, std::string_view database,
+base::Result<NamespaceScanPage> AppendLogEngine::scan_namespace(DataModel model, std::string_view database,
                                                           std::string_view ns, const NamespaceScanOptions& options) {
-  if (auto s = latch_check(); !s) return core::fail(s.error());
-  if (auto s = storage_check_key_parts(database, ns); !s) return core::fail(s.error());
+  if (auto s = latch_check(); !s) return base::fail(s.error());
+  if (auto s = storage_check_key_parts(database, ns); !s) return base::fail(s.error());
   Bytes prefix = storage_encode_namespace_prefix(model, database, ns) + options.prefix;
   std::uint64_t page_size = namespace_page_size(options);
   std::uint64_t now = platform::wall_clock_ms();
   if (keys_off_heap_) {
     auto candidates = collect_prefix_off_heap(prefix);
-    if (!candidates) return core::fail(candidates.error());
+    if (!candidates) return base::fail(candidates.error());
     return page_from_candidates(std::move(*candidates), options, ScanSource::PagedIndex);
   }
   NamespaceScanPage page;
@@ -220,10 +220,10 @@ Result<NamespaceScanPage> AppendLogEngine::scan_namespace(DataModel model, std::
   }
   for (auto c : collected) {
     auto value = read_locator(c->first, Locator::from(c->second));
-    if (!value) return core::fail(value.error());
+    if (!value) return base::fail(value.error());
     if (!*value) continue;
     auto key = storage_decode_key(c->first);
-    if (!key) return core::fail(key.error());
+    if (!key) return base::fail(key.error());
     page.items.emplace_back(std::move(*key), std::move(**value));
   }
   return page;

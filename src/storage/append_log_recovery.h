@@ -22,16 +22,16 @@ struct AppendLogRecovery {
 
 // Replays `segments` (the last one is the active segment). Io only when a
 // segment that exists cannot be read.
-core::Result<AppendLogRecovery> append_log_full_scan(const std::filesystem::path& dir,
+base::Result<AppendLogRecovery> append_log_full_scan(const std::filesystem::path& dir,
                                                      const std::vector<std::uint64_t>& segments);
 
 // The engine's report of a recovery scan's counters.
 RecoveryReport append_log_report_from(const RecoveryStats& stats);
 
 // The stored value (sealed when encrypted) of the put record at `loc`.
-core::Result<Bytes> append_log_read_stored_value(const platform::File& file, const Locator& loc);
+base::Result<Bytes> append_log_read_stored_value(const platform::File& file, const Locator& loc);
 
 // The corrupt-value error for a location and a detail.
-core::EngineError append_log_corrupt_value(const Locator& loc, std::string_view detail);
+base::EngineError append_log_corrupt_value(const Locator& loc, std::string_view detail);
 
 }  // namespace quorvyn::storage

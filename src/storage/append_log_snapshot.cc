@@ -9,7 +9,7 @@
 
 namespace quorvyn::storage {
 
-core::Status AppendLogEngine::write_index_snapshot_locked() {
+base::Status AppendLogEngine::write_index_snapshot_locked() {
   return storage_index_snapshot_write(dir_, recovery_.unknown_ops, recovery_.checksum_failures,
                                       recovery_.unknown_version_frames, manifest_.segments, active_id_, active_len_,
                                       index_);

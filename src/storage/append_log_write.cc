@@ -19,20 +19,20 @@ namespace quorvyn::storage {
 
 namespace {
 
-core::EngineError write_closed_error() { return core::EngineError::storage("storage is closed"); }
+base::EngineError write_closed_error() { return base::EngineError::storage("storage is closed"); }
 
 // Writes all of `data` at the end of `file`, continuing short writes and
 // retrying interrupted ones.
-core::Status write_append_all(const platform::File& file, std::string_view data) {
+base::Status write_append_all(const platform::File& file, std::string_view data) {
   while (!data.empty()) {
     ssize_t n = ::write(file.fd(), data.data(), data.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      return core::fail(platform::io_error_from_errno(errno));
+      return base::fail(platform::io_error_from_errno(errno));
     }
     if (n == 0) {
-      return core::fail(
-          core::EngineError::io(std::make_error_code(std::errc::io_error), "failed to write whole buffer"));
+      return base::fail(
+          base::EngineError::io(std::make_error_code(std::errc::io_error), "failed to write whole buffer"));
     }
     data.remove_prefix(static_cast<std::size_t>(n));
   }
@@ -58,17 +58,17 @@ void AppendLogEngine::release_dir_lock() {
   dir_lock_.release();
 }
 
-core::Status AppendLogEngine::inject(StorageFaultPoint point) const {
-  return options_.fault_hook ? options_.fault_hook(point) : core::Status{};
+base::Status AppendLogEngine::inject(StorageFaultPoint point) const {
+  return options_.fault_hook ? options_.fault_hook(point) : base::Status{};
 }
 
-core::Status AppendLogEngine::latch_check() const {
+base::Status AppendLogEngine::latch_check() const {
   if (!tripped_.load(std::memory_order_acquire)) return {};
   std::lock_guard lock(latch_mu_);
-  return core::fail(core::EngineError::storage(latch_message_.value_or("durability failure")));
+  return base::fail(base::EngineError::storage(latch_message_.value_or("durability failure")));
 }
 
-core::Status AppendLogEngine::latch_trip(std::string_view barrier, const core::EngineError& cause) {
+base::Status AppendLogEngine::latch_trip(std::string_view barrier, const base::EngineError& cause) {
   std::string copy;
   {
     std::lock_guard lock(latch_mu_);
@@ -82,7 +82,7 @@ core::Status AppendLogEngine::latch_trip(std::string_view barrier, const core::E
     copy = *latch_message_;
   }
   tripped_.store(true, std::memory_order_release);
-  return core::fail(core::EngineError::storage(std::move(copy)));
+  return base::fail(base::EngineError::storage(std::move(copy)));
 }
 
 bool AppendLogEngine::is_closed() const {
@@ -106,9 +106,9 @@ void AppendLogEngine::set_index_snapshot_interval(std::uint64_t records) {
 }
 
 // Seals the active segment and starts the next one. Storage lock held.
-core::Status AppendLogEngine::roll_segment() {
+base::Status AppendLogEngine::roll_segment() {
   if (options_.fsync) {
-    core::Status synced = inject(StorageFaultPoint::SegmentSync);
+    base::Status synced = inject(StorageFaultPoint::SegmentSync);
     if (synced) synced = active_.sync_data();
     // Commits already acknowledged as appended may sit in this segment; if it
     // cannot be made durable nothing later can be vouched for.
@@ -118,7 +118,7 @@ core::Status AppendLogEngine::roll_segment() {
   std::filesystem::path path = storage_segment_path(dir_, id);
   {
     auto fresh = platform::File::open(path, platform::File::Mode::CreateTruncate);
-    if (!fresh) return core::fail(fresh.error());
+    if (!fresh) return base::fail(fresh.error());
     if (auto s = fresh->sync(); !s) return s;
   }
   Manifest next = manifest_;
@@ -127,7 +127,7 @@ core::Status AppendLogEngine::roll_segment() {
   if (auto s = inject(StorageFaultPoint::ManifestWrite); !s) return s;
   if (auto s = storage_write_manifest(next, storage_manifest_path(dir_)); !s) return s;
   auto reopened = platform::File::open(path, platform::File::Mode::Append);
-  if (!reopened) return core::fail(reopened.error());
+  if (!reopened) return base::fail(reopened.error());
   manifest_ = std::move(next);
   active_ = std::move(*reopened);
   active_id_ = id;
@@ -137,25 +137,25 @@ core::Status AppendLogEngine::roll_segment() {
 
 // Appends one frame to the active segment, rolling first when it would not fit.
 // Returns the segment id; `offset_out` receives the frame's offset. Storage lock held.
-core::Result<std::uint64_t> AppendLogEngine::append_frame(std::string_view frame, std::uint64_t& offset_out) {
+base::Result<std::uint64_t> AppendLogEngine::append_frame(std::string_view frame, std::uint64_t& offset_out) {
   if (active_len_ > 0 && options_.segment_max_bytes < active_len_ + frame.size()) {
-    if (auto s = roll_segment(); !s) return core::fail(s.error());
+    if (auto s = roll_segment(); !s) return base::fail(s.error());
   }
   std::uint64_t offset = active_len_;
-  core::Status written = inject(StorageFaultPoint::SegmentWrite);
+  base::Status written = inject(StorageFaultPoint::SegmentWrite);
   if (written) written = write_append_all(active_, frame);
   if (!written) {
-    core::Status cut = inject(StorageFaultPoint::SegmentTruncate);
+    base::Status cut = inject(StorageFaultPoint::SegmentTruncate);
     if (cut) cut = active_.truncate(offset);
-    if (cut) return core::fail(written.error());
-    core::EngineError err = core::EngineError::storage(fmt::format(
+    if (cut) return base::fail(written.error());
+    base::EngineError err = base::EngineError::storage(fmt::format(
         "append failed ({}) and the segment could not be restored to its last known-good length ({}); the active "
         "segment may hold a partial frame at offset {}",
         written.error().message(), cut.error().message(), offset));
     // A partial frame may now sit where the next frame would go: refuse
     // everything until a reopen replays the log and cuts the torn tail.
     (void)latch_trip("append", err);
-    return core::fail(std::move(err));
+    return base::fail(std::move(err));
   }
   active_len_ = offset + frame.size();
   offset_out = offset;
@@ -187,7 +187,7 @@ void AppendLogEngine::value_cache_clear() {
   }
 }
 
-core::Status AppendLogEngine::group_commit_wait(std::uint64_t seq) {
+base::Status AppendLogEngine::group_commit_wait(std::uint64_t seq) {
   if (!options_.fsync) return {};
   std::unique_lock lk(commit_mu_);
   while (durable_seq_ < seq) {
@@ -199,16 +199,16 @@ core::Status AppendLogEngine::group_commit_wait(std::uint64_t seq) {
     leader_active_ = true;
     lk.unlock();
     (void)inject(StorageFaultPoint::GroupCommitLead);
-    core::Status flushed;
+    base::Status flushed;
     std::uint64_t target = 0;
-    core::Result<platform::File> dup = core::fail(write_closed_error());
+    base::Result<platform::File> dup = base::fail(write_closed_error());
     {
       std::lock_guard storage_lock(mu_);
       dup = active_.duplicate();
       target = last_seq_.load();
     }
     if (!dup) {
-      flushed = core::fail(dup.error());
+      flushed = base::fail(dup.error());
     } else {
       flushed = inject(StorageFaultPoint::SegmentSync);
       if (flushed) flushed = dup->sync_data();
@@ -235,7 +235,7 @@ void AppendLogEngine::maybe_snapshot_index(std::uint64_t records) {
   if (records_since_snapshot_ < snapshot_interval_) return;
   records_since_snapshot_ = 0;
   if (options_.fsync) {
-    core::Status synced = inject(StorageFaultPoint::SegmentSync);
+    base::Status synced = inject(StorageFaultPoint::SegmentSync);
     if (synced) synced = active_.sync_data();
     if (!synced) {
       // The snapshot would describe frames that may not be on disk.
@@ -261,7 +261,7 @@ void AppendLogEngine::charge_put(const Bytes& key, const IndexEntry* old, std::u
   index_memory_ += storage_index_charge(key.size(), value_len);
 }
 
-core::Status AppendLogEngine::put(StorageKey key, StorageValue value) {
+base::Status AppendLogEngine::put(StorageKey key, StorageValue value) {
   if (auto s = latch_check(); !s) return s;
   if (auto s = storage_check_key_parts(key.database, key.ns); !s) return s;
   if (auto s =
@@ -273,14 +273,14 @@ core::Status AppendLogEngine::put(StorageKey key, StorageValue value) {
   std::string_view stored = value.payload;
   if (encrypted()) {
     auto s = seal_payload(value.payload);
-    if (!s) return core::fail(s.error());
+    if (!s) return base::fail(s.error());
     sealed = std::move(*s);
     stored = sealed;
   }
   std::uint64_t seq = 0;
   {
     std::lock_guard lock(mu_);
-    if (closed_) return core::fail(write_closed_error());
+    if (closed_) return base::fail(write_closed_error());
     Bytes encoded = storage_encode_key(key);
     PinWriteScope pins(*pins_);
     if (auto s = pins.check(encoded); !s) return s;
@@ -291,16 +291,16 @@ core::Status AppendLogEngine::put(StorageKey key, StorageValue value) {
         index_memory_ + storage_index_charge(encoded.size(), static_cast<std::uint32_t>(stored.size())) - old_charge;
     if (enforce_memory_limit_ && options_.max_index_memory_mb < (1ull << 44) &&
         (options_.max_index_memory_mb << 20) < estimate) {
-      return core::fail(core::EngineError::storage_refused(
-          core::StorageRefusalClass::CapacityRefused, write_memory_limit_text(estimate, options_.max_index_memory_mb)));
+      return base::fail(base::EngineError::storage_refused(
+          base::StorageRefusalClass::CapacityRefused, write_memory_limit_text(estimate, options_.max_index_memory_mb)));
     }
     RecordView rv{std::string_view(encoded).substr(1),   stored,    value.version,
                   expiry_to_stored(value.expires_at_ms), key.model, kOpPut};
     auto frame = encode_record_frame_v1(rv);
-    if (!frame) return core::fail(frame.error());
+    if (!frame) return base::fail(frame.error());
     std::uint64_t offset = 0;
     auto segment = append_frame(*frame, offset);
-    if (!segment) return core::fail(segment.error());
+    if (!segment) return base::fail(segment.error());
     seq = last_seq_.fetch_add(1) + 1;
     IndexEntry entry{value.expires_at_ms,
                      *segment,
@@ -321,22 +321,22 @@ core::Status AppendLogEngine::put(StorageKey key, StorageValue value) {
   return group_commit_wait(seq);
 }
 
-core::Status AppendLogEngine::delete_key(const StorageKey& key) {
+base::Status AppendLogEngine::delete_key(const StorageKey& key) {
   if (auto s = latch_check(); !s) return s;
   if (auto s = storage_check_key_parts(key.database, key.ns); !s) return s;
   std::uint64_t seq = 0;
   {
     std::lock_guard lock(mu_);
-    if (closed_) return core::fail(write_closed_error());
+    if (closed_) return base::fail(write_closed_error());
     Bytes encoded = storage_encode_key(key);
     PinWriteScope pins(*pins_);
     if (auto s = pins.check(encoded); !s) return s;
     RecordView rv{std::string_view(encoded).substr(1), {}, 0, kNoExpiry, key.model, kOpDelete};
     auto frame = encode_record_frame_v1(rv);
-    if (!frame) return core::fail(frame.error());
+    if (!frame) return base::fail(frame.error());
     std::uint64_t offset = 0;
     auto segment = append_frame(*frame, offset);
-    if (!segment) return core::fail(segment.error());
+    if (!segment) return base::fail(segment.error());
     seq = last_seq_.fetch_add(1) + 1;
     if (auto it = index_.find(encoded); it != index_.end()) {
       std::uint64_t charge = storage_index_charge(encoded.size(), it->second.value_len);
@@ -352,7 +352,7 @@ core::Status AppendLogEngine::delete_key(const StorageKey& key) {
   return group_commit_wait(seq);
 }
 
-core::Status AppendLogEngine::commit_batch(std::vector<BatchOp> ops) {
+base::Status AppendLogEngine::commit_batch(std::vector<BatchOp> ops) {
   if (auto s = latch_check(); !s) return s;
   if (ops.empty()) return {};
   for (const auto& op : ops) {
@@ -367,7 +367,7 @@ core::Status AppendLogEngine::commit_batch(std::vector<BatchOp> ops) {
   std::uint64_t seq = 0;
   {
     std::lock_guard lock(mu_);
-    if (closed_) return core::fail(write_closed_error());
+    if (closed_) return base::fail(write_closed_error());
     PinWriteScope pins(*pins_);
     for (const auto& k : keys) {
       if (auto s = pins.check(k); !s) return s;
@@ -385,7 +385,7 @@ core::Status AppendLogEngine::commit_batch(std::vector<BatchOp> ops) {
         stored[i] = put->value.payload;
         if (encrypted()) {
           auto sealed_payload = seal_payload(put->value.payload);
-          if (!sealed_payload) return core::fail(sealed_payload.error());
+          if (!sealed_payload) return base::fail(sealed_payload.error());
           sealed[i] = std::move(*sealed_payload);
           stored[i] = sealed[i];
         }
@@ -400,8 +400,8 @@ core::Status AppendLogEngine::commit_batch(std::vector<BatchOp> ops) {
     }
     if (enforce_memory_limit_ && options_.max_index_memory_mb < (1ull << 44) &&
         (options_.max_index_memory_mb << 20) < static_cast<std::uint64_t>(std::max<std::int64_t>(estimate, 0))) {
-      return core::fail(core::EngineError::storage_refused(
-          core::StorageRefusalClass::CapacityRefused,
+      return base::fail(base::EngineError::storage_refused(
+          base::StorageRefusalClass::CapacityRefused,
           fmt::format("index memory limit reached: committing this transaction would exceed max_index_memory_mb={} "
                       "(storage.engine = append-log-v2). Compact, raise the limit, or delete keys.",
                       options_.max_index_memory_mb)));
@@ -410,17 +410,17 @@ core::Status AppendLogEngine::commit_batch(std::vector<BatchOp> ops) {
     std::vector<MemberAddress> members;
     if (write_v2_) {
       auto encoded = encode_batch_frame_v2(records);
-      if (!encoded) return core::fail(encoded.error());
+      if (!encoded) return base::fail(encoded.error());
       frame = std::move(encoded->frame);
       members = std::move(encoded->members);
     } else {
       auto encoded = encode_batch_frame_v1(records);
-      if (!encoded) return core::fail(encoded.error());
+      if (!encoded) return base::fail(encoded.error());
       frame = std::move(*encoded);
     }
     std::uint64_t offset = 0;
     auto segment = append_frame(frame, offset);
-    if (!segment) return core::fail(segment.error());
+    if (!segment) return base::fail(segment.error());
     seq = last_seq_.fetch_add(1) + 1;
     for (std::size_t i = 0; i < ops.size(); ++i) {
       Bytes& k = keys[i];
@@ -461,9 +461,9 @@ core::Status AppendLogEngine::commit_batch(std::vector<BatchOp> ops) {
   return group_commit_wait(seq);
 }
 
-core::Status AppendLogEngine::flush() {
+base::Status AppendLogEngine::flush() {
   if (auto s = latch_check(); !s) return s;
-  core::Status synced;
+  base::Status synced;
   {
     std::lock_guard lock(mu_);
     synced = inject(StorageFaultPoint::SegmentSync);
@@ -473,16 +473,16 @@ core::Status AppendLogEngine::flush() {
   return {};
 }
 
-core::Status AppendLogEngine::close() {
+base::Status AppendLogEngine::close() {
   if (maintenance_) storage_maintenance_stop(*maintenance_);
-  core::Status result;
+  base::Status result;
   {
     // Close rebuilds the on-disk index: no reader may be reading its files.
     std::unique_lock<std::shared_mutex> rebuild(rebuild_mu_, std::defer_lock);
     if (partition_in_use_) rebuild.lock();
     std::unique_lock lock(mu_);
     if (!closed_) {
-      core::Status synced = inject(StorageFaultPoint::SegmentSync);
+      base::Status synced = inject(StorageFaultPoint::SegmentSync);
       if (synced) synced = active_.sync_data();
       if (synced) {
         on_close_locked();

@@ -33,19 +33,19 @@ class CompactionWriter {
  public:
   explicit CompactionWriter(platform::File file) : file_(std::move(file)) {}
 
-  core::Status append(std::string_view bytes) {
+  base::Status append(std::string_view bytes) {
     buffer_.append(bytes);
     offset_ += bytes.size();
-    return buffer_.size() >= (1u << 20) ? drain() : core::Status{};
+    return buffer_.size() >= (1u << 20) ? drain() : base::Status{};
   }
-  core::Status finish() {
+  base::Status finish() {
     if (auto s = drain(); !s) return s;
     return file_.sync();
   }
   std::uint64_t offset() const { return offset_; }
 
  private:
-  core::Status drain() {
+  base::Status drain() {
     if (buffer_.empty()) return {};
     auto s = file_.write_at(written_, buffer_);
     written_ += buffer_.size();
@@ -61,24 +61,24 @@ class CompactionWriter {
 
 // The shared live-record rewrite: reads each value as stored (sealed stays
 // sealed) and writes it as a version-1 one-record put frame.
-core::Status compaction_rewrite(const fs::path& dir, const std::vector<std::pair<Bytes, IndexEntry>>& live,
+base::Status compaction_rewrite(const fs::path& dir, const std::vector<std::pair<Bytes, IndexEntry>>& live,
                                 std::uint64_t new_id, CompactionWriter& out, ResidentIndex& rewritten) {
   std::map<std::uint64_t, platform::File> readers;
   for (const auto& [key, entry] : live) {
     auto model = decode_model_byte(key.empty() ? 0 : static_cast<std::uint8_t>(key[0]));
-    if (!model) return core::fail(model.error());
+    if (!model) return base::fail(model.error());
     auto reader = readers.find(entry.segment);
     if (reader == readers.end()) {
       auto file = platform::File::open(storage_segment_path(dir, entry.segment), platform::File::Mode::ReadOnly);
-      if (!file) return core::fail(file.error());
+      if (!file) return base::fail(file.error());
       reader = readers.emplace(entry.segment, std::move(*file)).first;
     }
     auto value = append_log_read_stored_value(reader->second, Locator::from(entry));
-    if (!value) return core::fail(value.error());
+    if (!value) return base::fail(value.error());
     RecordView rv{std::string_view(key).substr(1),       *value, entry.version,
                   expiry_to_stored(entry.expires_at_ms), *model, kOpPut};
     auto frame = encode_record_frame_v1(rv);
-    if (!frame) return core::fail(frame.error());
+    if (!frame) return base::fail(frame.error());
     IndexEntry moved{entry.expires_at_ms,
                      new_id,
                      out.offset(),
@@ -91,7 +91,7 @@ core::Status compaction_rewrite(const fs::path& dir, const std::vector<std::pair
   return {};
 }
 
-core::EngineError compaction_closed() { return core::EngineError::storage("storage is closed"); }
+base::EngineError compaction_closed() { return base::EngineError::storage("storage is closed"); }
 
 }  // namespace
 
@@ -147,12 +147,12 @@ std::optional<std::string> recovery_loss_description(const AppendLogEngine& engi
   return std::nullopt;
 }
 
-core::Result<PreservedFrames> compaction_preservation_scan(const fs::path& dir,
+base::Result<PreservedFrames> compaction_preservation_scan(const fs::path& dir,
                                                            const std::vector<std::uint64_t>& segments) {
   PreservedFrames out;
   for (auto id : segments) {
     auto bytes = storage_segment_read_all(dir, id);
-    if (!bytes) return core::fail(bytes.error());
+    if (!bytes) return base::fail(bytes.error());
     if (!*bytes) continue;
     std::string_view data = **bytes;
     std::size_t offset = 0;
@@ -171,9 +171,9 @@ core::Result<PreservedFrames> compaction_preservation_scan(const fs::path& dir,
   return out;
 }
 
-core::Result<CompactionReport> compact(AppendLogEngine& engine) {
+base::Result<CompactionReport> compact(AppendLogEngine& engine) {
   if (auto loss = recovery_loss_description(engine)) {
-    return core::fail(core::EngineError::storage(fmt::format(
+    return base::fail(base::EngineError::storage(fmt::format(
         "refusing to compact: {}. Compaction rewrites the live set into a fresh segment and then unlinks the "
         "originals, so compacting now would make that loss permanent. Take a copy of the data directory first; "
         "restore from a backup if you have one. If the truncated live set really is everything you want to keep, use "
@@ -183,24 +183,24 @@ core::Result<CompactionReport> compact(AppendLogEngine& engine) {
   return engine.run_full_compaction();
 }
 
-core::Result<CompactionReport> compact_discarding_unrecovered_records(AppendLogEngine& engine) {
+base::Result<CompactionReport> compact_discarding_unrecovered_records(AppendLogEngine& engine) {
   return engine.run_full_compaction();
 }
 
-core::Result<CompactionReport> AppendLogEngine::run_full_compaction() {
-  if (auto s = latch_check(); !s) return core::fail(s.error());
+base::Result<CompactionReport> AppendLogEngine::run_full_compaction() {
+  if (auto s = latch_check(); !s) return base::fail(s.error());
   CompactionReport report;
   std::vector<std::uint64_t> old_segments;
   {
     std::lock_guard lock(mu_);
-    if (closed_) return core::fail(compaction_closed());
+    if (closed_) return base::fail(compaction_closed());
     std::uint64_t now = platform::wall_clock_ms();
     std::vector<std::pair<Bytes, IndexEntry>> live;
     std::optional<std::uint64_t> live_set_unknown_ops;
     if (keys_off_heap_) {
       // The resident index is only a delta: the live set comes from the log.
       auto replay = storage_partition_index_replay(dir_, manifest_.segments);
-      if (!replay) return core::fail(replay.error());
+      if (!replay) return base::fail(replay.error());
       live_set_unknown_ops = replay->unknown_ops;
       live.reserve(replay->entries.size());
       for (const auto& [k, pe] : replay->entries) {
@@ -216,9 +216,9 @@ core::Result<CompactionReport> AppendLogEngine::run_full_compaction() {
       }
     }
     auto preserved = compaction_preservation_scan(dir_, manifest_.segments);
-    if (!preserved) return core::fail(preserved.error());
+    if (!preserved) return base::fail(preserved.error());
     if (live_set_unknown_ops && *live_set_unknown_ops != preserved->ops) {
-      return core::fail(core::EngineError::storage(fmt::format(
+      return base::fail(base::EngineError::storage(fmt::format(
           "compaction refuses to rewrite the log: the live-set scan counted {} uninterpretable operation(s) and the "
           "preservation scan counted {}. They read the same segments, so one of them is wrong about what this build "
           "can interpret, and rewriting on a disagreement risks dropping data.",
@@ -227,28 +227,28 @@ core::Result<CompactionReport> AppendLogEngine::run_full_compaction() {
     std::uint64_t new_id = manifest_.next_id;
     fs::path new_path = storage_segment_path(dir_, new_id);
     auto file = platform::File::open(new_path, platform::File::Mode::CreateTruncate);
-    if (!file) return core::fail(file.error());
+    if (!file) return base::fail(file.error());
     CompactionWriter writer(std::move(*file));
     for (const auto& frame : preserved->frames) {
-      if (auto s = writer.append(frame); !s) return core::fail(s.error());
+      if (auto s = writer.append(frame); !s) return base::fail(s.error());
     }
     ResidentIndex rewritten;
-    if (auto s = compaction_rewrite(dir_, live, new_id, writer, rewritten); !s) return core::fail(s.error());
-    if (auto s = writer.finish(); !s) return core::fail(s.error());
+    if (auto s = compaction_rewrite(dir_, live, new_id, writer, rewritten); !s) return base::fail(s.error());
+    if (auto s = writer.finish(); !s) return base::fail(s.error());
 
     Manifest next{kManifestVersion, {new_id}, new_id + 1};
-    core::Status switched = inject(StorageFaultPoint::ManifestWrite);
+    base::Status switched = inject(StorageFaultPoint::ManifestWrite);
     if (switched) switched = storage_write_manifest(next, storage_manifest_path(dir_));
     // A failed switch may or may not have replaced the manifest on disk; the
     // engine can no longer say which segments the log consists of.
-    if (!switched) return core::fail(latch_trip("compaction", switched.error()).error());
+    if (!switched) return base::fail(latch_trip("compaction", switched.error()).error());
     old_segments = manifest_.segments;
     manifest_ = next;
     storage_index_snapshot_remove(dir_);
     auto reopened = platform::File::open(new_path, platform::File::Mode::Append);
-    if (!reopened) return core::fail(latch_trip("compaction", reopened.error()).error());
+    if (!reopened) return base::fail(latch_trip("compaction", reopened.error()).error());
     auto len = reopened->size();
-    if (!len) return core::fail(latch_trip("compaction", len.error()).error());
+    if (!len) return base::fail(latch_trip("compaction", len.error()).error());
     active_ = std::move(*reopened);
     active_id_ = new_id;
     active_len_ = *len;
@@ -277,7 +277,7 @@ core::Result<CompactionReport> AppendLogEngine::run_full_compaction() {
   return report;
 }
 
-core::Result<BoundedCompactionPlan> bounded_compaction_plan(const fs::path& dir, const ResidentIndex& index,
+base::Result<BoundedCompactionPlan> bounded_compaction_plan(const fs::path& dir, const ResidentIndex& index,
                                                             const std::vector<std::uint64_t>& chosen,
                                                             std::uint64_t now_ms) {
   std::set<std::uint64_t> ids(chosen.begin(), chosen.end());
@@ -292,16 +292,16 @@ core::Result<BoundedCompactionPlan> bounded_compaction_plan(const fs::path& dir,
     }
   }
   auto preserved = compaction_preservation_scan(dir, chosen);
-  if (!preserved) return core::fail(preserved.error());
+  if (!preserved) return base::fail(preserved.error());
   for (const auto& f : preserved->frames) plan.estimated_bytes += f.size();
   plan.preserved = std::move(preserved->frames);
   plan.preserved_ops = preserved->ops;
   return plan;
 }
 
-core::Result<BoundedCompactionReport> compact_bounded(AppendLogEngine& engine, std::uint64_t budget_bytes) {
+base::Result<BoundedCompactionReport> compact_bounded(AppendLogEngine& engine, std::uint64_t budget_bytes) {
   if (auto loss = recovery_loss_description(engine)) {
-    return core::fail(core::EngineError::storage(
+    return base::fail(base::EngineError::storage(
         fmt::format("refusing to compact: {}. Compaction unlinks the segments it rewrites, so compacting now would "
                     "make that loss permanent.",
                     *loss)));
@@ -309,10 +309,10 @@ core::Result<BoundedCompactionReport> compact_bounded(AppendLogEngine& engine, s
   return engine.run_bounded_compaction(budget_bytes);
 }
 
-core::Result<BoundedCompactionReport> AppendLogEngine::run_bounded_compaction(std::uint64_t budget) {
-  if (auto s = latch_check(); !s) return core::fail(s.error());
+base::Result<BoundedCompactionReport> AppendLogEngine::run_bounded_compaction(std::uint64_t budget) {
+  if (auto s = latch_check(); !s) return base::fail(s.error());
   if (keys_off_heap_) {
-    return core::fail(core::EngineError::storage(
+    return base::fail(base::EngineError::storage(
         "bounded compaction is not available with index_keys_off_heap: the resident index is only the delta since "
         "the on-disk index was built, so it cannot say which locators are current, and a bounded pass that guessed "
         "would unlink live records. Use `compact()`, which re-derives the live set from the segments."));
@@ -321,7 +321,7 @@ core::Result<BoundedCompactionReport> AppendLogEngine::run_bounded_compaction(st
   std::vector<std::uint64_t> chosen;
   {
     std::lock_guard lock(mu_);
-    if (closed_) return core::fail(compaction_closed());
+    if (closed_) return base::fail(compaction_closed());
     if (manifest_.segments.size() < 2) return report;
     std::vector<std::uint64_t> sealed(manifest_.segments.begin(), manifest_.segments.end() - 1);
     std::uint64_t total = 0;
@@ -333,13 +333,13 @@ core::Result<BoundedCompactionReport> AppendLogEngine::run_bounded_compaction(st
     }
     std::uint64_t now = platform::wall_clock_ms();
     auto plan = bounded_compaction_plan(dir_, index_, chosen, now);
-    if (!plan) return core::fail(plan.error());
+    if (!plan) return base::fail(plan.error());
     if (chosen.size() == 1 && plan->estimated_bytes >= total) {
       if (sealed.size() == 1) return report;
       chosen = {sealed[0], sealed[1]};
       total = segment_bytes_on_disk(dir_, chosen);
       plan = bounded_compaction_plan(dir_, index_, chosen, now);
-      if (!plan) return core::fail(plan.error());
+      if (!plan) return base::fail(plan.error());
     }
     std::optional<std::uint64_t> new_id;
     ResidentIndex rewritten;
@@ -347,13 +347,13 @@ core::Result<BoundedCompactionReport> AppendLogEngine::run_bounded_compaction(st
     if (!plan->live.empty() || !plan->preserved.empty()) {
       new_id = manifest_.next_id;
       auto file = platform::File::open(storage_segment_path(dir_, *new_id), platform::File::Mode::CreateTruncate);
-      if (!file) return core::fail(file.error());
+      if (!file) return base::fail(file.error());
       CompactionWriter writer(std::move(*file));
       for (const auto& frame : plan->preserved) {
-        if (auto s = writer.append(frame); !s) return core::fail(s.error());
+        if (auto s = writer.append(frame); !s) return base::fail(s.error());
       }
-      if (auto s = compaction_rewrite(dir_, plan->live, *new_id, writer, rewritten); !s) return core::fail(s.error());
-      if (auto s = writer.finish(); !s) return core::fail(s.error());
+      if (auto s = compaction_rewrite(dir_, plan->live, *new_id, writer, rewritten); !s) return base::fail(s.error());
+      if (auto s = writer.finish(); !s) return base::fail(s.error());
       written = writer.offset();
     }
     Manifest next;
@@ -362,9 +362,9 @@ core::Result<BoundedCompactionReport> AppendLogEngine::run_bounded_compaction(st
     next.segments.insert(next.segments.end(), manifest_.segments.begin() + static_cast<std::ptrdiff_t>(chosen.size()),
                          manifest_.segments.end());
     next.next_id = new_id ? *new_id + 1 : manifest_.next_id;
-    core::Status switched = inject(StorageFaultPoint::ManifestWrite);
+    base::Status switched = inject(StorageFaultPoint::ManifestWrite);
     if (switched) switched = storage_write_manifest(next, storage_manifest_path(dir_));
-    if (!switched) return core::fail(latch_trip("compaction", switched.error()).error());
+    if (!switched) return base::fail(latch_trip("compaction", switched.error()).error());
     manifest_ = std::move(next);
     storage_index_snapshot_remove(dir_);
     for (auto& [k, e] : rewritten) index_.insert_or_assign(k, e);

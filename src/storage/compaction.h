@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "storage/append_log.h"
 
 namespace quorvyn::storage {
@@ -72,16 +72,16 @@ struct PreservedFrames {
 std::string compaction_report_lines(const CompactionReport& r);
 
 // Refuses when recovery lost records; otherwise the full pass.
-core::Result<CompactionReport> compact(AppendLogEngine& engine);
+base::Result<CompactionReport> compact(AppendLogEngine& engine);
 // The full pass without looking at what recovery lost.
-core::Result<CompactionReport> compact_discarding_unrecovered_records(AppendLogEngine& engine);
+base::Result<CompactionReport> compact_discarding_unrecovered_records(AppendLogEngine& engine);
 // What recovery lost, when it lost anything.
 std::optional<std::string> recovery_loss_description(const AppendLogEngine& engine);
-core::Result<PreservedFrames> compaction_preservation_scan(const std::filesystem::path& dir,
+base::Result<PreservedFrames> compaction_preservation_scan(const std::filesystem::path& dir,
                                                            const std::vector<std::uint64_t>& segments);
 
-core::Result<BoundedCompactionReport> compact_bounded(AppendLogEngine& engine, std::uint64_t budget_bytes);
-core::Result<BoundedCompactionPlan> bounded_compaction_plan(const std::filesystem::path& dir,
+base::Result<BoundedCompactionReport> compact_bounded(AppendLogEngine& engine, std::uint64_t budget_bytes);
+base::Result<BoundedCompactionPlan> bounded_compaction_plan(const std::filesystem::path& dir,
                                                             const ResidentIndex& index,
                                                             const std::vector<std::uint64_t>& chosen,
                                                             std::uint64_t now_ms);

@@ -21,7 +21,7 @@ constexpr std::size_t kMaxLiteralRun = 128;
 // Every item consumes at least two input bytes and yields at most 131 bytes.
 constexpr std::uint64_t kMaxExpansionPerByte = 66;
 
-core::EngineError damaged() { return core::EngineError::storage("a compressed value is damaged"); }
+base::EngineError damaged() { return base::EngineError::storage("a compressed value is damaged"); }
 
 void append_varint(Bytes& out, std::uint64_t v) {
   while (v >= 0x80) {
@@ -50,8 +50,8 @@ bool has_tag(std::string_view payload) {
   return payload.size() >= 4 && (payload.starts_with(kCompressedTag) || payload.starts_with(kEscapeTag));
 }
 
-core::EngineError mode_error(std::string_view what) {
-  return core::EngineError::storage(fmt::format("compression.json: {}", what));
+base::EngineError mode_error(std::string_view what) {
+  return base::EngineError::storage(fmt::format("compression.json: {}", what));
 }
 
 }  // namespace compression_detail
@@ -99,23 +99,23 @@ Bytes compress_value(std::string_view data) {
   return out;
 }
 
-core::Result<Bytes> decompress_value(std::string_view payload) {
+base::Result<Bytes> decompress_value(std::string_view payload) {
   using namespace compression_detail;
-  if (payload.size() <= 4 || !payload.starts_with(kCompressedTag) || payload[4] != 1) return core::fail(damaged());
+  if (payload.size() <= 4 || !payload.starts_with(kCompressedTag) || payload[4] != 1) return base::fail(damaged());
   std::size_t pos = 5;
   auto declared = read_varint(payload, pos);
-  if (!declared) return core::fail(damaged());
+  if (!declared) return base::fail(damaged());
   // A length the remaining items cannot produce is a lie; refuse it before
   // reserving anything.
   const std::uint64_t remaining = payload.size() - pos;
-  if (*declared > remaining * kMaxExpansionPerByte) return core::fail(damaged());
+  if (*declared > remaining * kMaxExpansionPerByte) return base::fail(damaged());
   Bytes out;
   out.reserve(static_cast<std::size_t>(*declared));
   while (pos < payload.size()) {
     const auto c = static_cast<std::uint8_t>(payload[pos++]);
     if (c < 0x80) {
       const std::size_t run = static_cast<std::size_t>(c) + 1;
-      if (payload.size() - pos < run || out.size() + run > *declared) return core::fail(damaged());
+      if (payload.size() - pos < run || out.size() + run > *declared) return base::fail(damaged());
       out.append(payload.substr(pos, run));
       pos += run;
       continue;
@@ -123,12 +123,12 @@ core::Result<Bytes> decompress_value(std::string_view payload) {
     auto distance = read_varint(payload, pos);
     const std::size_t len = (c & 0x7F) + kMinMatch;
     if (!distance || *distance == 0 || *distance > out.size() || out.size() + len > *declared) {
-      return core::fail(damaged());
+      return base::fail(damaged());
     }
     std::size_t from = out.size() - static_cast<std::size_t>(*distance);
     for (std::size_t k = 0; k < len; ++k) out.push_back(out[from + k]);
   }
-  if (out.size() != *declared) return core::fail(damaged());
+  if (out.size() != *declared) return base::fail(damaged());
   return out;
 }
 
@@ -151,10 +151,10 @@ StorageValue storage_compress_for_write(std::uint64_t min_bytes, bool enabled, S
   return value;
 }
 
-core::Result<StorageValue> storage_restore_after_read(StorageValue value) {
+base::Result<StorageValue> storage_restore_after_read(StorageValue value) {
   if (value.payload.size() >= 4 && value.payload.starts_with(kCompressedTag)) {
     auto plain = decompress_value(value.payload);
-    if (!plain) return core::fail(plain.error());
+    if (!plain) return base::fail(plain.error());
     value.payload = std::move(*plain);
   } else if (value.payload.size() >= 4 && value.payload.starts_with(kEscapeTag)) {
     value.payload.erase(0, 4);
@@ -162,12 +162,12 @@ core::Result<StorageValue> storage_restore_after_read(StorageValue value) {
   return value;
 }
 
-core::Status storage_restore_entries(KeyValueList& entries) {
+base::Status storage_restore_entries(KeyValueList& entries) {
   for (auto& [key, value] : entries) {
     auto restored = storage_restore_after_read(std::move(value));
     if (!restored) {
       entries.clear();
-      return core::fail(restored.error());
+      return base::fail(restored.error());
     }
     value = std::move(*restored);
   }
@@ -181,52 +181,52 @@ std::string storage_compression_mode_to_json(const CompressionMode& mode) {
   return j.dump(2);
 }
 
-core::Result<std::optional<CompressionMode>> storage_read_compression_mode(const std::filesystem::path& data_dir) {
+base::Result<std::optional<CompressionMode>> storage_read_compression_mode(const std::filesystem::path& data_dir) {
   auto text = platform::read_file(data_dir / kCompressionFileName);
   if (!text) {
     if (text.error().io_code() == std::errc::no_such_file_or_directory) return std::optional<CompressionMode>();
-    return core::fail(compression_detail::mode_error(text.error().message()));
+    return base::fail(compression_detail::mode_error(text.error().message()));
   }
   auto parsed = storage_json_parse_strict(*text);
-  if (!parsed) return core::fail(compression_detail::mode_error(parsed.error()));
+  if (!parsed) return base::fail(compression_detail::mode_error(parsed.error()));
   auto fields = storage_json_record_fields(*parsed, {"enabled", "min_bytes"}, 1, "struct CompressionMode");
-  if (!fields) return core::fail(compression_detail::mode_error(fields.error()));
-  if (!(*fields)[0]) return core::fail(compression_detail::mode_error("missing field `enabled`"));
+  if (!fields) return base::fail(compression_detail::mode_error(fields.error()));
+  if (!(*fields)[0]) return base::fail(compression_detail::mode_error("missing field `enabled`"));
   CompressionMode mode;
   auto enabled = storage_json_bool(*(*fields)[0]);
-  if (!enabled) return core::fail(compression_detail::mode_error(enabled.error()));
+  if (!enabled) return base::fail(compression_detail::mode_error(enabled.error()));
   mode.enabled = *enabled;
   if ((*fields)[1]) {
     auto min_bytes = storage_json_u64(*(*fields)[1], UINT64_MAX, "u64");
-    if (!min_bytes) return core::fail(compression_detail::mode_error(min_bytes.error()));
+    if (!min_bytes) return base::fail(compression_detail::mode_error(min_bytes.error()));
     mode.min_bytes = *min_bytes;
   }
   return std::optional<CompressionMode>(mode);
 }
 
-core::Status storage_write_compression_mode(const std::filesystem::path& data_dir, std::uint64_t min_bytes,
+base::Status storage_write_compression_mode(const std::filesystem::path& data_dir, std::uint64_t min_bytes,
                                             bool enabled) {
   std::string text;
   try {
     text = storage_compression_mode_to_json(CompressionMode{enabled, min_bytes});
   } catch (const std::exception& e) {
-    return core::fail(core::EngineError::serde(e.what()));
+    return base::fail(base::EngineError::serde(e.what()));
   }
   auto st = platform::write_file_atomic(data_dir / kCompressionFileName, text);
-  if (!st) return core::fail(core::EngineError::storage(st.error().message()));
+  if (!st) return base::fail(base::EngineError::storage(st.error().message()));
   return {};
 }
 
-core::Status storage_enable_compression(const std::filesystem::path& data_dir, Storage& inner, std::uint64_t min_bytes,
+base::Status storage_enable_compression(const std::filesystem::path& data_dir, Storage& inner, std::uint64_t min_bytes,
                                         bool enabled) {
   auto current = storage_read_compression_mode(data_dir);
-  if (!current) return core::fail(current.error());
+  if (!current) return base::fail(current.error());
   if (!current->has_value()) {
     std::uint64_t tagged = 0;
     std::optional<StorageKey> first;
     for (int m = 0; m < kDataModelCount; ++m) {
       auto entries = inner.scan_prefix(Bytes(1, static_cast<char>(data_model_byte(static_cast<DataModel>(m)))));
-      if (!entries) return core::fail(entries.error());
+      if (!entries) return base::fail(entries.error());
       for (const auto& [key, value] : *entries) {
         if (!compression_detail::has_tag(value.payload)) continue;
         if (!first) first = key;
@@ -234,7 +234,7 @@ core::Status storage_enable_compression(const std::filesystem::path& data_dir, S
       }
     }
     if (tagged > 0) {
-      return core::fail(core::EngineError::storage(fmt::format(
+      return base::fail(base::EngineError::storage(fmt::format(
           "cannot turn on value compression: {} stored value(s) begin with the bytes 00 51 56 5A or 00 51 56 55, "
           "which the compression layer reads as its own tags, so they would read back changed (first: database `{}`, "
           "namespace `{}`, {}); rewrite or delete them, then try again",
@@ -244,26 +244,26 @@ core::Status storage_enable_compression(const std::filesystem::path& data_dir, S
   return storage_write_compression_mode(data_dir, min_bytes, enabled);
 }
 
-core::Status CompressingStorage::put(StorageKey key, StorageValue value) {
+base::Status CompressingStorage::put(StorageKey key, StorageValue value) {
   return inner_->put(std::move(key), storage_compress_for_write(mode_.min_bytes, mode_.enabled, std::move(value)));
 }
 
-Result<std::optional<StorageValue>> CompressingStorage::get(const StorageKey& key) {
+base::Result<std::optional<StorageValue>> CompressingStorage::get(const StorageKey& key) {
   auto found = inner_->get(key);
   if (!found || !found->has_value()) return found;
   auto restored = storage_restore_after_read(std::move(**found));
-  if (!restored) return core::fail(restored.error());
+  if (!restored) return base::fail(restored.error());
   return std::optional<StorageValue>(std::move(*restored));
 }
 
-Result<KeyValueList> CompressingStorage::scan_prefix(std::string_view prefix) {
+base::Result<KeyValueList> CompressingStorage::scan_prefix(std::string_view prefix) {
   auto entries = inner_->scan_prefix(prefix);
   if (!entries) return entries;
-  if (auto st = storage_restore_entries(*entries); !st) return core::fail(st.error());
+  if (auto st = storage_restore_entries(*entries); !st) return base::fail(st.error());
   return entries;
 }
 
-core::Status CompressingStorage::commit_batch(std::vector<BatchOp> ops) {
+base::Status CompressingStorage::commit_batch(std::vector<BatchOp> ops) {
   for (auto& op : ops) {
     if (auto* put = std::get_if<BatchOp::Put>(&op.op)) {
       put->value = storage_compress_for_write(mode_.min_bytes, mode_.enabled, std::move(put->value));
@@ -272,19 +272,19 @@ core::Status CompressingStorage::commit_batch(std::vector<BatchOp> ops) {
   return inner_->commit_batch(std::move(ops));
 }
 
-Result<std::optional<StorageValue>> CompressingStorage::get_entry(const StorageKey& key) {
+base::Result<std::optional<StorageValue>> CompressingStorage::get_entry(const StorageKey& key) {
   auto found = inner_->get_entry(key);
   if (!found || !found->has_value()) return found;
   auto restored = storage_restore_after_read(std::move(**found));
-  if (!restored) return core::fail(restored.error());
+  if (!restored) return base::fail(restored.error());
   return std::optional<StorageValue>(std::move(*restored));
 }
 
-Result<NamespaceScanPage> CompressingStorage::scan_namespace(DataModel model, std::string_view database,
+base::Result<NamespaceScanPage> CompressingStorage::scan_namespace(DataModel model, std::string_view database,
                                                              std::string_view ns, const NamespaceScanOptions& options) {
   auto page = inner_->scan_namespace(model, database, ns, options);
   if (!page) return page;
-  if (auto st = storage_restore_entries(page->items); !st) return core::fail(st.error());
+  if (auto st = storage_restore_entries(page->items); !st) return base::fail(st.error());
   return page;
 }
 

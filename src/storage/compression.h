@@ -25,7 +25,7 @@
 #include <memory>
 #include <optional>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "storage/storage.h"
 
 namespace quorvyn::storage {
@@ -43,9 +43,9 @@ struct CompressionMode {
 
 // Nothing when compression.json does not exist; EngineError::Storage
 // "compression.json: {}" when it cannot be read or parsed.
-core::Result<std::optional<CompressionMode>> storage_read_compression_mode(const std::filesystem::path& data_dir);
+base::Result<std::optional<CompressionMode>> storage_read_compression_mode(const std::filesystem::path& data_dir);
 // Replaces compression.json durably (temporary file, flush, rename).
-core::Status storage_write_compression_mode(const std::filesystem::path& data_dir, std::uint64_t min_bytes,
+base::Status storage_write_compression_mode(const std::filesystem::path& data_dir, std::uint64_t min_bytes,
                                             bool enabled);
 // The file's text.
 std::string storage_compression_mode_to_json(const CompressionMode& mode);
@@ -55,20 +55,20 @@ std::string storage_compression_mode_to_json(const CompressionMode& mode);
 // without the layer) is checked, and a payload that begins with a tag refuses the
 // change ("cannot turn on value compression: ..."). Use this from commands that
 // switch compression; the engine directory must not be written meanwhile.
-core::Status storage_enable_compression(const std::filesystem::path& data_dir, Storage& inner, std::uint64_t min_bytes,
+base::Status storage_enable_compression(const std::filesystem::path& data_dir, Storage& inner, std::uint64_t min_bytes,
                                         bool enabled);
 
 // The compressed payload (tag, version, length, items). Never fails.
 Bytes compress_value(std::string_view data);
 // Errors: "a compressed value is damaged". Reserves no more than the input can
 // expand to, whatever length it declares.
-core::Result<Bytes> decompress_value(std::string_view payload);
+base::Result<Bytes> decompress_value(std::string_view payload);
 // LEB128, at most 9 bytes; nothing when the input ends or a ninth byte continues.
 std::optional<std::uint64_t> read_varint(std::string_view data, std::size_t& pos);
 
 StorageValue storage_compress_for_write(std::uint64_t min_bytes, bool enabled, StorageValue value);
-core::Result<StorageValue> storage_restore_after_read(StorageValue value);
-core::Status storage_restore_entries(KeyValueList& entries);
+base::Result<StorageValue> storage_restore_after_read(StorageValue value);
+base::Status storage_restore_entries(KeyValueList& entries);
 
 // The layer. Everything not listed forwards unchanged.
 class CompressingStorage final : public Storage {
@@ -78,21 +78,21 @@ class CompressingStorage final : public Storage {
   const std::shared_ptr<Storage>& inner() const noexcept { return inner_; }
   const CompressionMode& mode() const noexcept { return mode_; }
 
-  core::Status put(StorageKey key, StorageValue value) override;
-  Result<std::optional<StorageValue>> get(const StorageKey& key) override;
-  core::Status delete_key(const StorageKey& key) override { return inner_->delete_key(key); }
-  Result<KeyValueList> scan_prefix(std::string_view prefix) override;
-  std::optional<Result<ExpiredKeys>> list_expired(std::string_view prefix, const std::optional<Bytes>& after,
+  base::Status put(StorageKey key, StorageValue value) override;
+  base::Result<std::optional<StorageValue>> get(const StorageKey& key) override;
+  base::Status delete_key(const StorageKey& key) override { return inner_->delete_key(key); }
+  base::Result<KeyValueList> scan_prefix(std::string_view prefix) override;
+  std::optional<base::Result<ExpiredKeys>> list_expired(std::string_view prefix, const std::optional<Bytes>& after,
                                                   std::uint64_t limit) override {
     return inner_->list_expired(prefix, after, limit);
   }
-  core::Status flush() override { return inner_->flush(); }
-  core::Status close() override { return inner_->close(); }
-  core::Status commit_batch(std::vector<BatchOp> ops) override;
+  base::Status flush() override { return inner_->flush(); }
+  base::Status close() override { return inner_->close(); }
+  base::Status commit_batch(std::vector<BatchOp> ops) override;
   bool commit_batch_is_durable_and_atomic() const override { return inner_->commit_batch_is_durable_and_atomic(); }
   std::shared_ptr<PinTable> pinned_keys() const override { return inner_->pinned_keys(); }
-  Result<std::optional<StorageValue>> get_entry(const StorageKey& key) override;
-  Result<NamespaceScanPage> scan_namespace(DataModel model, std::string_view database, std::string_view ns,
+  base::Result<std::optional<StorageValue>> get_entry(const StorageKey& key) override;
+  base::Result<NamespaceScanPage> scan_namespace(DataModel model, std::string_view database, std::string_view ns,
                                            const NamespaceScanOptions& options) override;
 
  private:

@@ -24,9 +24,9 @@ struct CtxFree {
 };
 using Ctx = std::unique_ptr<EVP_CIPHER_CTX, CtxFree>;
 
-core::EngineError storage_error(std::string m) { return core::EngineError::storage(std::move(m)); }
+base::EngineError storage_error(std::string m) { return base::EngineError::storage(std::move(m)); }
 
-core::EngineError decryption_failed() {
+base::EngineError decryption_failed() {
   return storage_error("value decryption failed (wrong encryption key or tampered data)");
 }
 
@@ -54,9 +54,9 @@ int hex_value(char c) {
 
 }  // namespace crypto_detail
 
-core::Result<DataCipher> DataCipher::create(std::string_view key) {
+base::Result<DataCipher> DataCipher::create(std::string_view key) {
   if (key.size() != kDataKeyLen) {
-    return core::fail(crypto_detail::storage_error(
+    return base::fail(crypto_detail::storage_error(
         fmt::format("an encryption key must be {} bytes, got {}", kDataKeyLen, key.size())));
   }
   DataCipher c;
@@ -64,16 +64,16 @@ core::Result<DataCipher> DataCipher::create(std::string_view key) {
   return c;
 }
 
-core::Result<Bytes> storage_seal(const DataCipher& cipher, std::string_view plaintext) {
+base::Result<Bytes> storage_seal(const DataCipher& cipher, std::string_view plaintext) {
   unsigned char nonce[kSealNonceLen];
   if (auto first = platform::random_bytes(nonce, sizeof nonce); !first) {
     if (auto second = platform::random_bytes(nonce, sizeof nonce); !second) {
-      return core::fail(
+      return base::fail(
           crypto_detail::storage_error(fmt::format("CSPRNG nonce generation failed: {}", second.error().message())));
     }
   }
   if (plaintext.size() > crypto_detail::kMaxPlaintext) {
-    return core::fail(crypto_detail::storage_error("value encryption failed"));
+    return base::fail(crypto_detail::storage_error("value encryption failed"));
   }
   Bytes out(kSealNonceLen + plaintext.size() + kSealTagLen, '\0');
   std::memcpy(out.data(), nonce, kSealNonceLen);
@@ -90,16 +90,16 @@ core::Result<Bytes> storage_seal(const DataCipher& cipher, std::string_view plai
        final_len == 0 &&
        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kSealTagLen,
                            out.data() + kSealNonceLen + plaintext.size()) == 1;
-  if (!ok) return core::fail(crypto_detail::storage_error("value encryption failed"));
+  if (!ok) return base::fail(crypto_detail::storage_error("value encryption failed"));
   return out;
 }
 
-core::Result<Bytes> storage_open_sealed(const DataCipher& cipher, std::string_view sealed) {
+base::Result<Bytes> storage_open_sealed(const DataCipher& cipher, std::string_view sealed) {
   if (sealed.size() < kSealNonceLen) {
-    return core::fail(crypto_detail::storage_error("encrypted value is shorter than the nonce (corrupt)"));
+    return base::fail(crypto_detail::storage_error("encrypted value is shorter than the nonce (corrupt)"));
   }
   if (sealed.size() < kSealOverhead || sealed.size() > crypto_detail::kMaxPlaintext + 44) {
-    return core::fail(crypto_detail::decryption_failed());
+    return base::fail(crypto_detail::decryption_failed());
   }
   const std::size_t len = sealed.size() - kSealOverhead;
   Bytes out(len, '\0');
@@ -114,95 +114,95 @@ core::Result<Bytes> storage_open_sealed(const DataCipher& cipher, std::string_vi
             crypto_detail::cipher_update(ctx.get(), false, sealed.data() + kSealNonceLen, len, out.data()) &&
             EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kSealTagLen, tag.data()) == 1 &&
             EVP_DecryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(out.data() + len), &final_len) == 1;
-  if (!ok) return core::fail(crypto_detail::decryption_failed());
+  if (!ok) return base::fail(crypto_detail::decryption_failed());
   return out;
 }
 
-core::Result<Bytes> storage_generate_data_key() {
+base::Result<Bytes> storage_generate_data_key() {
   Bytes key(kDataKeyLen, '\0');
   if (auto st = platform::random_bytes(key.data(), key.size()); !st) {
-    return core::fail(
+    return base::fail(
         crypto_detail::storage_error(fmt::format("CSPRNG data key generation failed: {}", st.error().message())));
   }
   return key;
 }
 
-core::Result<std::string> storage_seal_key_check(const DataCipher& data_cipher) {
+base::Result<std::string> storage_seal_key_check(const DataCipher& data_cipher) {
   auto sealed = storage_seal(data_cipher, kKeyCheckConstant);
-  if (!sealed) return core::fail(sealed.error());
+  if (!sealed) return base::fail(sealed.error());
   return hex_encode_lower(*sealed);
 }
 
-core::Status storage_verify_key_check(const DataCipher& data_cipher, std::string_view key_check) {
+base::Status storage_verify_key_check(const DataCipher& data_cipher, std::string_view key_check) {
   auto sealed = hex_decode(key_check);
-  if (!sealed) return core::fail(crypto_detail::storage_error("engine.json key_check is not valid hex"));
+  if (!sealed) return base::fail(crypto_detail::storage_error("engine.json key_check is not valid hex"));
   auto plain = storage_open_sealed(data_cipher, *sealed);
-  if (!plain) return core::fail(plain.error());
+  if (!plain) return base::fail(plain.error());
   if (*plain != kKeyCheckConstant) {
-    return core::fail(crypto_detail::storage_error("encryption key does not match this data dir"));
+    return base::fail(crypto_detail::storage_error("encryption key does not match this data dir"));
   }
   return {};
 }
 
-core::Result<std::string> storage_wrap_data_key(std::string_view key_file_key, std::string_view data_key) {
+base::Result<std::string> storage_wrap_data_key(std::string_view key_file_key, std::string_view data_key) {
   auto kek = DataCipher::create(key_file_key);
-  if (!kek) return core::fail(kek.error());
+  if (!kek) return base::fail(kek.error());
   auto sealed = storage_seal(*kek, data_key);
-  if (!sealed) return core::fail(sealed.error());
+  if (!sealed) return base::fail(sealed.error());
   return hex_encode_lower(*sealed);
 }
 
-core::Result<Bytes> storage_unwrap_data_key(std::string_view key_file_key, std::string_view wrapped_dek) {
+base::Result<Bytes> storage_unwrap_data_key(std::string_view key_file_key, std::string_view wrapped_dek) {
   auto sealed = hex_decode(wrapped_dek);
-  if (!sealed) return core::fail(crypto_detail::storage_error("engine.json wrapped_dek is not valid hex"));
+  if (!sealed) return base::fail(crypto_detail::storage_error("engine.json wrapped_dek is not valid hex"));
   auto kek = DataCipher::create(key_file_key);
-  if (!kek) return core::fail(kek.error());
+  if (!kek) return base::fail(kek.error());
   auto plain = storage_open_sealed(*kek, *sealed);
-  if (!plain) return core::fail(crypto_detail::storage_error("encryption key does not match this data dir"));
+  if (!plain) return base::fail(crypto_detail::storage_error("encryption key does not match this data dir"));
   if (plain->size() != kDataKeyLen) {
-    return core::fail(
+    return base::fail(
         crypto_detail::storage_error("engine.json wrapped_dek did not unwrap to a 32-byte data key (corrupt)"));
   }
   return std::move(*plain);
 }
 
-core::Result<RotateKeyOutcome> storage_rotate_key(const std::filesystem::path& data_dir, std::string_view current_key,
+base::Result<RotateKeyOutcome> storage_rotate_key(const std::filesystem::path& data_dir, std::string_view current_key,
                                                   std::string_view new_key) {
   std::error_code ec;
   if (!std::filesystem::is_directory(data_dir, ec)) {
-    return core::fail(crypto_detail::storage_error(fmt::format("no data dir at `{}`", data_dir.string())));
+    return base::fail(crypto_detail::storage_error(fmt::format("no data dir at `{}`", data_dir.string())));
   }
   auto lock = dir_lock_acquire(data_dir);
-  if (!lock) return core::fail(lock.error());
+  if (!lock) return base::fail(lock.error());
   auto meta = storage_read_engine_meta(data_dir);
-  if (!meta) return core::fail(meta.error());
+  if (!meta) return base::fail(meta.error());
   if (!meta->has_value()) {
-    return core::fail(crypto_detail::storage_error(
+    return base::fail(crypto_detail::storage_error(
         "this data dir has no engine.json \xE2\x80\x94 it is not an encrypted dir, so there is no key to rotate"));
   }
   EngineMeta m = std::move(**meta);
   if (!m.encrypted) {
-    return core::fail(crypto_detail::storage_error(
+    return base::fail(crypto_detail::storage_error(
         "this data dir is not encrypted; there is no key to rotate (encryption is new-data-dir only)"));
   }
   const bool migrated = !m.wrapped_dek.has_value();
   Bytes data_key;
   if (m.wrapped_dek) {
     auto unwrapped = storage_unwrap_data_key(current_key, *m.wrapped_dek);
-    if (!unwrapped) return core::fail(unwrapped.error());
+    if (!unwrapped) return base::fail(unwrapped.error());
     data_key = std::move(*unwrapped);
   } else {
     data_key = Bytes(current_key);
   }
   auto cipher = DataCipher::create(data_key);
-  if (!cipher) return core::fail(cipher.error());
-  if (!m.key_check) return core::fail(crypto_detail::storage_error("encrypted data dir is missing its key check"));
-  if (auto st = storage_verify_key_check(*cipher, *m.key_check); !st) return core::fail(st.error());
+  if (!cipher) return base::fail(cipher.error());
+  if (!m.key_check) return base::fail(crypto_detail::storage_error("encrypted data dir is missing its key check"));
+  if (auto st = storage_verify_key_check(*cipher, *m.key_check); !st) return base::fail(st.error());
   auto wrapped = storage_wrap_data_key(new_key, data_key);
-  if (!wrapped) return core::fail(wrapped.error());
+  if (!wrapped) return base::fail(wrapped.error());
   m.wrapped_dek = std::move(*wrapped);
   if (m.key_version != UINT32_MAX) m.key_version += 1;
-  if (auto st = storage_write_engine_meta(data_dir, m); !st) return core::fail(st.error());
+  if (auto st = storage_write_engine_meta(data_dir, m); !st) return base::fail(st.error());
   return RotateKeyOutcome{m.key_version, migrated};
 }
 

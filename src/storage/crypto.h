@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "storage/key.h"
 
 namespace quorvyn::storage {
@@ -31,7 +31,7 @@ inline constexpr std::string_view kKeyCheckConstant = "QuorvynDB data-dir key ch
 class DataCipher {
  public:
   // `key` must be exactly 32 bytes (EngineError::Storage otherwise).
-  static core::Result<DataCipher> create(std::string_view key);
+  static base::Result<DataCipher> create(std::string_view key);
   std::string_view key() const noexcept { return {reinterpret_cast<const char*>(key_.data()), key_.size()}; }
 
  private:
@@ -39,25 +39,25 @@ class DataCipher {
 };
 
 // Errors: "CSPRNG nonce generation failed: {}", "value encryption failed".
-core::Result<Bytes> storage_seal(const DataCipher& cipher, std::string_view plaintext);
+base::Result<Bytes> storage_seal(const DataCipher& cipher, std::string_view plaintext);
 // Errors: "encrypted value is shorter than the nonce (corrupt)",
 // "value decryption failed (wrong encryption key or tampered data)".
-core::Result<Bytes> storage_open_sealed(const DataCipher& cipher, std::string_view sealed);
+base::Result<Bytes> storage_open_sealed(const DataCipher& cipher, std::string_view sealed);
 
 // 32 random bytes; error "CSPRNG data key generation failed: {}".
-core::Result<Bytes> storage_generate_data_key();
+base::Result<Bytes> storage_generate_data_key();
 
 // key_check: lower-case hex of the sealed constant (a different text each time).
-core::Result<std::string> storage_seal_key_check(const DataCipher& data_cipher);
+base::Result<std::string> storage_seal_key_check(const DataCipher& data_cipher);
 // Errors: "engine.json key_check is not valid hex", the opening error unchanged,
 // "encryption key does not match this data dir".
-core::Status storage_verify_key_check(const DataCipher& data_cipher, std::string_view key_check);
+base::Status storage_verify_key_check(const DataCipher& data_cipher, std::string_view key_check);
 
 // wrapped_dek: lower-case hex of the data key sealed under the key-file key.
-core::Result<std::string> storage_wrap_data_key(std::string_view key_file_key, std::string_view data_key);
+base::Result<std::string> storage_wrap_data_key(std::string_view key_file_key, std::string_view data_key);
 // Errors: "engine.json wrapped_dek is not valid hex", "encryption key does not match
 // this data dir", "engine.json wrapped_dek did not unwrap to a 32-byte data key (corrupt)".
-core::Result<Bytes> storage_unwrap_data_key(std::string_view key_file_key, std::string_view wrapped_dek);
+base::Result<Bytes> storage_unwrap_data_key(std::string_view key_file_key, std::string_view wrapped_dek);
 
 struct RotateKeyOutcome {
   std::uint32_t key_version = 0;
@@ -66,7 +66,7 @@ struct RotateKeyOutcome {
 
 // Re-wraps the data key of an encrypted data directory under `new_key` (holding
 // the data-directory lock) and bumps key_version; no segment is rewritten.
-core::Result<RotateKeyOutcome> storage_rotate_key(const std::filesystem::path& data_dir, std::string_view current_key,
+base::Result<RotateKeyOutcome> storage_rotate_key(const std::filesystem::path& data_dir, std::string_view current_key,
                                                   std::string_view new_key);
 
 std::string hex_encode_lower(std::string_view bytes);

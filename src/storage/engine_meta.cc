@@ -139,7 +139,7 @@ std::string storage_encode_engine_meta(const EngineMeta& m) {
       text_or_null(m.key_check), text_or_null(m.wrapped_dek), m.key_version);
 }
 
-core::Result<EngineMeta> storage_parse_engine_meta(std::string_view text) {
+base::Result<EngineMeta> storage_parse_engine_meta(std::string_view text) {
   try {
     // Top-level keys must be unique; nlohmann keeps the last silently, so watch them.
     std::set<std::string> top_keys;
@@ -153,40 +153,40 @@ core::Result<EngineMeta> storage_parse_engine_meta(std::string_view text) {
     Json root = Json::parse(text.begin(), text.end(), watch);
     return engine_meta_from_json(root);
   } catch (const EngineMetaParseError& e) {
-    return core::fail(core::EngineError::storage(fmt::format("bad engine.json: {}", e.message)));
+    return base::fail(base::EngineError::storage(fmt::format("bad engine.json: {}", e.message)));
   } catch (const std::exception& e) {
-    return core::fail(core::EngineError::storage(fmt::format("bad engine.json: {}", e.what())));
+    return base::fail(base::EngineError::storage(fmt::format("bad engine.json: {}", e.what())));
   }
 }
 
-core::Result<std::optional<EngineMeta>> storage_read_engine_meta(const std::filesystem::path& dir) {
+base::Result<std::optional<EngineMeta>> storage_read_engine_meta(const std::filesystem::path& dir) {
   std::filesystem::path path = dir / "engine.json";
   if (!platform::file_exists(path)) return std::nullopt;
   auto text = platform::read_file(path);
-  if (!text) return core::fail(text.error());
+  if (!text) return base::fail(text.error());
   if (!storage_is_valid_utf8(*text)) {
-    return core::fail(core::EngineError::io(std::make_error_code(std::errc::illegal_byte_sequence),
+    return base::fail(base::EngineError::io(std::make_error_code(std::errc::illegal_byte_sequence),
                                             "stream did not contain valid UTF-8"));
   }
   auto meta = storage_parse_engine_meta(*text);
-  if (!meta) return core::fail(meta.error());
+  if (!meta) return base::fail(meta.error());
   return std::optional<EngineMeta>(std::move(*meta));
 }
 
-core::Status storage_write_engine_meta(const std::filesystem::path& dir, const EngineMeta& meta) {
+base::Status storage_write_engine_meta(const std::filesystem::path& dir, const EngineMeta& meta) {
   return platform::write_file_atomic(dir / "engine.json", storage_encode_engine_meta(meta));
 }
 
-core::Status storage_enable_v2_frames(const std::filesystem::path& dir) {
+base::Status storage_enable_v2_frames(const std::filesystem::path& dir) {
   auto meta = storage_read_engine_meta(dir);
-  if (!meta) return core::fail(meta.error());
+  if (!meta) return base::fail(meta.error());
   if (!*meta) {
-    return core::fail(core::EngineError::storage(
+    return base::fail(base::EngineError::storage(
         fmt::format("no engine.json in `{}`: open the store once before enabling V2 frames", dir.string())));
   }
   EngineMeta m = std::move(**meta);
   if (m.format_version > kMaxStorageFormatVersion) {
-    return core::fail(core::EngineError::storage(
+    return base::fail(base::EngineError::storage(
         fmt::format("`{}` declares storage format v{} but this build understands at most v{}; refusing to modify it",
                     dir.string(), m.format_version, kMaxStorageFormatVersion)));
   }

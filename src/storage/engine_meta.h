@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "core/error.h"
+#include "base/error.h"
 
 namespace quorvyn::storage {
 
@@ -35,15 +35,15 @@ struct EngineMeta {
 // The file's text: a two-space indented object, keys in field order, no final newline.
 std::string storage_encode_engine_meta(const EngineMeta& meta);
 // Parses the text; errors are EngineError::Storage "bad engine.json: {}".
-core::Result<EngineMeta> storage_parse_engine_meta(std::string_view text);
+base::Result<EngineMeta> storage_parse_engine_meta(std::string_view text);
 
 // Absent when the file does not exist; Io when it cannot be read; Storage
 // "bad engine.json: {}" when malformed.
-core::Result<std::optional<EngineMeta>> storage_read_engine_meta(const std::filesystem::path& dir);
-core::Status storage_write_engine_meta(const std::filesystem::path& dir, const EngineMeta& meta);
+base::Result<std::optional<EngineMeta>> storage_read_engine_meta(const std::filesystem::path& dir);
+base::Status storage_write_engine_meta(const std::filesystem::path& dir, const EngineMeta& meta);
 
 // Raises format_version to 3 (version-2 batch frames); refuses a directory
 // without engine.json or one of a newer format than this build understands.
-core::Status storage_enable_v2_frames(const std::filesystem::path& dir);
+base::Status storage_enable_v2_frames(const std::filesystem::path& dir);
 
 }  // namespace quorvyn::storage

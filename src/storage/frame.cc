@@ -41,9 +41,9 @@ bool valid_model_byte(std::uint8_t b) { return b >= 1 && b <= kDataModelCount; }
 
 std::uint64_t body_len_of(const RecordView& r) { return kRecordHeaderLen + r.key.size() + r.value.size(); }
 
-Status check_total(std::uint64_t total, std::string_view what) {
+base::Status check_total(std::uint64_t total, std::string_view what) {
   if (total > kMaxFrameLen) {
-    return core::fail(core::EngineError::storage(
+    return base::fail(base::EngineError::storage(
         fmt::format("{} too large: its frame would take {} bytes, but a frame must stay under 4 GiB (4294967295 bytes)",
                     what, total)));
   }
@@ -197,13 +197,13 @@ Bytes FrameRecord::index_key() const {
   return k;
 }
 
-Status storage_check_record_fits(std::size_t frame_key_len, std::size_t value_len) {
+base::Status storage_check_record_fits(std::size_t frame_key_len, std::size_t value_len) {
   if (frame_key_len >= frame_detail::kMaxFrameLen) {
-    return core::fail(core::EngineError::storage(
+    return base::fail(base::EngineError::storage(
         fmt::format("key too large: {} bytes; a stored key must be smaller than 4 GiB", frame_key_len)));
   }
   if (value_len >= frame_detail::kMaxFrameLen) {
-    return core::fail(core::EngineError::storage(
+    return base::fail(base::EngineError::storage(
         fmt::format("value too large: {} bytes; a stored value must be smaller than 4 GiB", value_len)));
   }
   return frame_detail::check_total(
@@ -231,8 +231,8 @@ Bytes encode_frame_v1(std::string_view body) {
   return out;
 }
 
-Result<Bytes> encode_record_frame_v1(const RecordView& r) {
-  if (auto st = storage_check_record_fits(r.key.size(), r.value.size()); !st) return core::fail(st.error());
+base::Result<Bytes> encode_record_frame_v1(const RecordView& r) {
+  if (auto st = storage_check_record_fits(r.key.size(), r.value.size()); !st) return base::fail(st.error());
   Bytes out;
   out.reserve(kFrameV1HeaderLen + frame_detail::body_len_of(r));
   out.append(kFrameMagic);
@@ -244,15 +244,15 @@ Result<Bytes> encode_record_frame_v1(const RecordView& r) {
   return out;
 }
 
-Result<Bytes> encode_batch_frame_v1(std::span<const RecordView> records) {
+base::Result<Bytes> encode_batch_frame_v1(std::span<const RecordView> records) {
   std::uint64_t total = kFrameV1HeaderLen + 5;
   for (const auto& r : records) {
-    if (auto st = storage_check_record_fits(r.key.size(), r.value.size()); !st) return core::fail(st.error());
+    if (auto st = storage_check_record_fits(r.key.size(), r.value.size()); !st) return base::fail(st.error());
     total += frame_detail::body_len_of(r);
   }
-  if (auto st = frame_detail::check_total(total, "batch"); !st) return core::fail(st.error());
+  if (auto st = frame_detail::check_total(total, "batch"); !st) return base::fail(st.error());
   if (records.size() > std::numeric_limits<std::uint32_t>::max()) {
-    return core::fail(core::EngineError::storage("batch too large: more than 4294967295 records"));
+    return base::fail(base::EngineError::storage("batch too large: more than 4294967295 records"));
   }
   Bytes out;
   out.reserve(total);
@@ -267,13 +267,13 @@ Result<Bytes> encode_batch_frame_v1(std::span<const RecordView> records) {
   return out;
 }
 
-Result<EncodedBatchV2> encode_batch_frame_v2(std::span<const RecordView> records) {
+base::Result<EncodedBatchV2> encode_batch_frame_v2(std::span<const RecordView> records) {
   std::uint64_t total = kFrameV2HeaderLen + 5 + kTrailerLen;
   for (const auto& r : records) {
-    if (auto st = storage_check_record_fits(r.key.size(), r.value.size()); !st) return core::fail(st.error());
+    if (auto st = storage_check_record_fits(r.key.size(), r.value.size()); !st) return base::fail(st.error());
     total += kMemberOverhead + frame_detail::body_len_of(r);
   }
-  if (auto st = frame_detail::check_total(total, "batch"); !st) return core::fail(st.error());
+  if (auto st = frame_detail::check_total(total, "batch"); !st) return base::fail(st.error());
   EncodedBatchV2 enc;
   enc.count = static_cast<std::uint32_t>(records.size());
   Bytes& out = enc.frame;

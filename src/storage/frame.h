@@ -22,7 +22,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "storage/key.h"
 
 namespace quorvyn::storage {
@@ -108,15 +108,15 @@ struct EncodedBatchV2 {
 
 // Refuses a record the format cannot hold: a frame of 4 GiB or more (the frame
 // length is a 32-bit field of the index). EngineError::Storage.
-Status storage_check_record_fits(std::size_t frame_key_len, std::size_t value_len);
+base::Status storage_check_record_fits(std::size_t frame_key_len, std::size_t value_len);
 
 // Appends one record body. The caller has checked the lengths.
 void write_record_body(Bytes& out, const RecordView& r);
 // "GLVQ", 1, crc32(body), body.
 Bytes encode_frame_v1(std::string_view body);
-Result<Bytes> encode_record_frame_v1(const RecordView& r);
-Result<Bytes> encode_batch_frame_v1(std::span<const RecordView> records);
-Result<EncodedBatchV2> encode_batch_frame_v2(std::span<const RecordView> records);
+base::Result<Bytes> encode_record_frame_v1(const RecordView& r);
+base::Result<Bytes> encode_batch_frame_v1(std::span<const RecordView> records);
+base::Result<EncodedBatchV2> encode_batch_frame_v2(std::span<const RecordView> records);
 
 // Reads the frame at `offset` (offset <= region.size()); advance by frame_len.
 FrameRead storage_decode_frame(std::string_view region, std::size_t offset);

@@ -132,7 +132,7 @@ std::optional<IndexSnapshot> storage_index_snapshot_decode(std::string_view file
   return s;
 }
 
-core::Status storage_index_snapshot_write(const std::filesystem::path& data_dir, std::uint64_t unknown_ops,
+base::Status storage_index_snapshot_write(const std::filesystem::path& data_dir, std::uint64_t unknown_ops,
                                           std::uint64_t checksum_failures, std::uint64_t unknown_version_frames,
                                           const std::vector<std::uint64_t>& segments, std::uint64_t active_segment,
                                           std::uint64_t active_len, const ResidentIndexMap& entries) {

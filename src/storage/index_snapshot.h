@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "storage/recovery.h"
 
 namespace quorvyn::storage {
@@ -54,7 +54,7 @@ Bytes storage_index_snapshot_encode(const IndexSnapshot& snapshot);
 std::optional<IndexSnapshot> storage_index_snapshot_decode(std::string_view file);
 
 // Writes the file durably; EngineError::Io on failure (the old file stays).
-core::Status storage_index_snapshot_write(const std::filesystem::path& data_dir, std::uint64_t unknown_ops,
+base::Status storage_index_snapshot_write(const std::filesystem::path& data_dir, std::uint64_t unknown_ops,
                                           std::uint64_t checksum_failures, std::uint64_t unknown_version_frames,
                                           const std::vector<std::uint64_t>& segments, std::uint64_t active_segment,
                                           std::uint64_t active_len, const ResidentIndexMap& entries);

@@ -68,14 +68,14 @@ std::optional<DataModel> data_model_from_name(std::string_view name) noexcept {
   return std::nullopt;
 }
 
-Result<DataModel> decode_model_byte(std::uint8_t b) {
+base::Result<DataModel> decode_model_byte(std::uint8_t b) {
   if (b < 1 || b > kDataModelCount)
-    return core::fail(core::EngineError::storage(fmt::format("unknown model tag {}", b)));
+    return base::fail(base::EngineError::storage(fmt::format("unknown model tag {}", b)));
   return static_cast<DataModel>(b - 1);
 }
 
-Result<StorageKey> StorageKey::make(std::string database, DataModel model, std::string ns, Bytes key) {
-  if (auto st = storage_check_key_parts(database, ns); !st) return core::fail(st.error());
+base::Result<StorageKey> StorageKey::make(std::string database, DataModel model, std::string ns, Bytes key) {
+  if (auto st = storage_check_key_parts(database, ns); !st) return base::fail(st.error());
   return StorageKey{std::move(database), model, std::move(ns), std::move(key)};
 }
 
@@ -104,17 +104,17 @@ Bytes storage_encode_database_prefix(DataModel model, std::string_view database)
   return out;
 }
 
-Result<StorageKey> storage_decode_key(std::string_view encoded) {
-  if (encoded.empty()) return core::fail(core::EngineError::storage("empty index key"));
+base::Result<StorageKey> storage_decode_key(std::string_view encoded) {
+  if (encoded.empty()) return base::fail(base::EngineError::storage("empty index key"));
   auto model = decode_model_byte(static_cast<std::uint8_t>(encoded[0]));
-  if (!model) return core::fail(model.error());
+  if (!model) return base::fail(model.error());
   std::size_t db_end = encoded.find('\0', 1);
   if (db_end == std::string_view::npos) {
-    return core::fail(core::EngineError::storage("malformed key: missing db separator"));
+    return base::fail(base::EngineError::storage("malformed key: missing db separator"));
   }
   std::size_t ns_end = encoded.find('\0', db_end + 1);
   if (ns_end == std::string_view::npos) {
-    return core::fail(core::EngineError::storage("malformed key: missing ns separator"));
+    return base::fail(base::EngineError::storage("malformed key: missing ns separator"));
   }
   StorageKey out;
   out.model = *model;
@@ -124,7 +124,7 @@ Result<StorageKey> storage_decode_key(std::string_view encoded) {
   return out;
 }
 
-Result<StorageKey> storage_decode_frame_key(std::uint8_t model_byte, std::string_view frame_key) {
+base::Result<StorageKey> storage_decode_frame_key(std::uint8_t model_byte, std::string_view frame_key) {
   Bytes encoded;
   encoded.reserve(1 + frame_key.size());
   encoded.push_back(static_cast<char>(model_byte));
@@ -132,20 +132,20 @@ Result<StorageKey> storage_decode_frame_key(std::uint8_t model_byte, std::string
   return storage_decode_key(encoded);
 }
 
-Status storage_check_key_parts(std::string_view database, std::string_view ns) {
+base::Status storage_check_key_parts(std::string_view database, std::string_view ns) {
   if (std::memchr(database.data(), 0, database.size()) != nullptr) {
-    return core::fail(core::EngineError::storage("invalid storage key: database must not contain a NUL byte (0x00)"));
+    return base::fail(base::EngineError::storage("invalid storage key: database must not contain a NUL byte (0x00)"));
   }
   if (std::memchr(ns.data(), 0, ns.size()) != nullptr) {
-    return core::fail(core::EngineError::storage("invalid storage key: namespace must not contain a NUL byte (0x00)"));
+    return base::fail(base::EngineError::storage("invalid storage key: namespace must not contain a NUL byte (0x00)"));
   }
   // A part that is not UTF-8 would decode to different text (U+FFFD) and so to a
   // different key; refusing it here keeps every stored key reachable.
   if (!storage_is_valid_utf8(database)) {
-    return core::fail(core::EngineError::storage("invalid storage key: database is not valid UTF-8"));
+    return base::fail(base::EngineError::storage("invalid storage key: database is not valid UTF-8"));
   }
   if (!storage_is_valid_utf8(ns)) {
-    return core::fail(core::EngineError::storage("invalid storage key: namespace is not valid UTF-8"));
+    return base::fail(base::EngineError::storage("invalid storage key: namespace is not valid UTF-8"));
   }
   return {};
 }

@@ -19,12 +19,12 @@
 #include <string>
 #include <string_view>
 
-#include "core/error.h"
+#include "base/error.h"
 
 namespace quorvyn::storage {
 
-using core::Result;
-using core::Status;
+using base::Result;
+using base::Status;
 
 // Owned byte string (keys, payloads, frames). Compares as unsigned bytes.
 using Bytes = std::string;
@@ -54,7 +54,7 @@ std::string_view data_model_name(DataModel m) noexcept;
 std::optional<DataModel> data_model_from_name(std::string_view name) noexcept;
 
 // Stored byte -> model; a byte outside 1..=10 is "unknown model tag {b}".
-Result<DataModel> decode_model_byte(std::uint8_t b);
+base::Result<DataModel> decode_model_byte(std::uint8_t b);
 
 struct StorageKey {
   std::string database;  // UTF-8, may be empty, no NUL
@@ -64,7 +64,7 @@ struct StorageKey {
 
   // Builds a key after `storage_check_key_parts`, so that every key that exists
   // can be encoded and decoded back to itself.
-  static Result<StorageKey> make(std::string database, DataModel model, std::string ns, Bytes key);
+  static base::Result<StorageKey> make(std::string database, DataModel model, std::string ns, Bytes key);
 
   bool operator==(const StorageKey&) const = default;
   // Encoded-key order: model, then database, namespace and key as bytes. Equals the
@@ -90,16 +90,16 @@ Bytes storage_encode_database_prefix(DataModel model, std::string_view database)
 // replaced by U+FFFD. Errors (EngineError::Storage): "empty index key",
 // "unknown model tag {}", "malformed key: missing db separator",
 // "malformed key: missing ns separator".
-Result<StorageKey> storage_decode_key(std::string_view encoded);
+base::Result<StorageKey> storage_decode_key(std::string_view encoded);
 
 // Model byte + frame key (as a frame record carries them) -> StorageKey.
-Result<StorageKey> storage_decode_frame_key(std::uint8_t model_byte, std::string_view frame_key);
+base::Result<StorageKey> storage_decode_frame_key(std::uint8_t model_byte, std::string_view frame_key);
 
 // Refuses a NUL byte ("invalid storage key: database must not contain a NUL byte
 // (0x00)", then the same for namespace) and text that is not valid UTF-8
 // ("invalid storage key: database is not valid UTF-8", likewise namespace); the
 // database is checked first. The key part is exempt.
-Status storage_check_key_parts(std::string_view database, std::string_view ns);
+base::Status storage_check_key_parts(std::string_view database, std::string_view ns);
 
 // UTF-8 helpers shared by the storage code.
 bool storage_is_valid_utf8(std::string_view s) noexcept;

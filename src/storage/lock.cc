@@ -221,7 +221,7 @@ std::string dir_lock_diagnose(const fs::path& lock_path) {
   return diagnosis;
 }
 
-core::Result<DirLock> dir_lock_acquire(const fs::path& dir, int attempts) {
+base::Result<DirLock> dir_lock_acquire(const fs::path& dir, int attempts) {
   fs::path lock_path = dir / "lock";
   std::string last_error = "lock not attempted";
   for (int attempt = 0; attempt < attempts; ++attempt) {
@@ -246,7 +246,7 @@ core::Result<DirLock> dir_lock_acquire(const fs::path& dir, int attempts) {
     if (file->truncate(0)) (void)file->write_at(0, record);
     return DirLock(std::move(*file), dir);
   }
-  return core::fail(core::EngineError::storage(fmt::format(
+  return base::fail(base::EngineError::storage(fmt::format(
       "storage already open (lock at `{}`): {}. {}. See docs/support/TROUBLESHOOTING.md#storage-lock-issues",
       lock_path.string(), dir_lock_diagnose(lock_path), last_error)));
 }

@@ -17,7 +17,7 @@
 #include <optional>
 #include <string>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "platform/fs.h"
 
 namespace quorvyn::storage {
@@ -48,7 +48,7 @@ class DirLock {
 // Takes the lock of an existing data directory: up to `attempts` tries, 100 ms
 // apart. Failure is EngineError::Storage "storage already open (lock at `{path}`):
 // {diagnosis}. {last error}. See docs/support/TROUBLESHOOTING.md#storage-lock-issues".
-core::Result<DirLock> dir_lock_acquire(const std::filesystem::path& dir, int attempts = 10);
+base::Result<DirLock> dir_lock_acquire(const std::filesystem::path& dir, int attempts = 10);
 
 // Explains who holds the lock file at `lock_path` (the diagnosis part of the refusal).
 std::string dir_lock_diagnose(const std::filesystem::path& lock_path);

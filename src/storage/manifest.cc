@@ -15,8 +15,8 @@ namespace quorvyn::storage {
 
 namespace manifest_detail {
 
-core::EngineError bad(std::string_view what) {
-  return core::EngineError::storage(fmt::format("bad manifest: {}", what));
+base::EngineError bad(std::string_view what) {
+  return base::EngineError::storage(fmt::format("bad manifest: {}", what));
 }
 
 }  // namespace manifest_detail
@@ -35,41 +35,41 @@ std::string storage_manifest_to_json(const Manifest& m) {
   return j.dump(2);
 }
 
-Result<Manifest> storage_manifest_from_json(std::string_view text) {
+base::Result<Manifest> storage_manifest_from_json(std::string_view text) {
   auto parsed = storage_json_parse_strict(text);
-  if (!parsed) return core::fail(manifest_detail::bad(parsed.error()));
+  if (!parsed) return base::fail(manifest_detail::bad(parsed.error()));
   static const std::vector<std::string_view> kFields = {"version", "segments", "next_id"};
   auto fields = storage_json_record_fields(*parsed, kFields, 3, "struct Manifest with 3 elements");
-  if (!fields) return core::fail(manifest_detail::bad(fields.error()));
+  if (!fields) return base::fail(manifest_detail::bad(fields.error()));
   for (std::size_t i = 0; i < kFields.size(); ++i) {
-    if (!(*fields)[i]) return core::fail(manifest_detail::bad(fmt::format("missing field `{}`", kFields[i])));
+    if (!(*fields)[i]) return base::fail(manifest_detail::bad(fmt::format("missing field `{}`", kFields[i])));
   }
   auto version = storage_json_u64(*(*fields)[0], 255, "u8");
-  if (!version) return core::fail(manifest_detail::bad(version.error()));
+  if (!version) return base::fail(manifest_detail::bad(version.error()));
   auto segments = storage_json_u64_list(*(*fields)[1]);
-  if (!segments) return core::fail(manifest_detail::bad(segments.error()));
+  if (!segments) return base::fail(manifest_detail::bad(segments.error()));
   auto next_id = storage_json_u64(*(*fields)[2], UINT64_MAX, "u64");
-  if (!next_id) return core::fail(manifest_detail::bad(next_id.error()));
+  if (!next_id) return base::fail(manifest_detail::bad(next_id.error()));
   Manifest m{static_cast<std::uint8_t>(*version), std::move(*segments), *next_id};
-  if (auto st = storage_validate_manifest(m); !st) return core::fail(st.error());
+  if (auto st = storage_validate_manifest(m); !st) return base::fail(st.error());
   return m;
 }
 
-Status storage_validate_manifest(const Manifest& m) {
+base::Status storage_validate_manifest(const Manifest& m) {
   if (m.version > kManifestVersion) {
     // A newer build may have changed what the fields mean; reading it as ours could
     // replay or unlink the wrong segments.
-    return core::fail(manifest_detail::bad(fmt::format(
+    return base::fail(manifest_detail::bad(fmt::format(
         "version {} is newer than this build understands (it reads up to version {}); open this data dir with a "
         "newer build",
         m.version, kManifestVersion)));
   }
   if (m.segments.empty())
-    return core::fail(manifest_detail::bad("it lists no segments, so the store has no active segment"));
+    return base::fail(manifest_detail::bad("it lists no segments, so the store has no active segment"));
   std::unordered_set<std::uint64_t> seen;
   for (std::uint64_t id : m.segments) {
     if (!seen.insert(id).second) {
-      return core::fail(manifest_detail::bad(fmt::format(
+      return base::fail(manifest_detail::bad(fmt::format(
           "segment {} is listed more than once; recovery would replay it twice and compaction would unlink a "
           "segment it still lists",
           id)));
@@ -77,7 +77,7 @@ Status storage_validate_manifest(const Manifest& m) {
   }
   std::uint64_t largest = *std::max_element(m.segments.begin(), m.segments.end());
   if (largest >= m.next_id) {
-    return core::fail(manifest_detail::bad(fmt::format(
+    return base::fail(manifest_detail::bad(fmt::format(
         "next_id is {} but segment {} already exists; the next segment roll would truncate a live segment to zero "
         "bytes",
         m.next_id, largest)));
@@ -85,28 +85,28 @@ Status storage_validate_manifest(const Manifest& m) {
   return {};
 }
 
-Result<std::optional<Manifest>> storage_read_manifest(const std::filesystem::path& manifest_path) {
+base::Result<std::optional<Manifest>> storage_read_manifest(const std::filesystem::path& manifest_path) {
   constexpr int kAttempts = 8;
   for (int attempt = 1;; ++attempt) {
     auto text = platform::read_file(manifest_path);
     if (text) {
       auto m = storage_manifest_from_json(*text);
-      if (!m) return core::fail(m.error());
+      if (!m) return base::fail(m.error());
       return std::optional<Manifest>(std::move(*m));
     }
     const auto code = text.error().io_code();
     if (code == std::errc::no_such_file_or_directory) return std::optional<Manifest>();
-    if (code != std::errc::permission_denied || attempt == kAttempts) return core::fail(text.error());
+    if (code != std::errc::permission_denied || attempt == kAttempts) return base::fail(text.error());
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
 }
 
-Status storage_write_manifest(const Manifest& m, const std::filesystem::path& manifest_path) {
+base::Status storage_write_manifest(const Manifest& m, const std::filesystem::path& manifest_path) {
   std::string text;
   try {
     text = storage_manifest_to_json(m);
   } catch (const std::exception& e) {
-    return core::fail(core::EngineError::storage(fmt::format("manifest encode: {}", e.what())));
+    return base::fail(base::EngineError::storage(fmt::format("manifest encode: {}", e.what())));
   }
   return platform::write_file_atomic(manifest_path, text);
 }

@@ -22,12 +22,12 @@
 #include <string>
 #include <vector>
 
-#include "core/error.h"
+#include "base/error.h"
 
 namespace quorvyn::storage {
 
-using core::Result;
-using core::Status;
+using base::Result;
+using base::Status;
 
 inline constexpr std::string_view kManifestFileName = "quorvyn.manifest";
 // The newest manifest version this build reads; it also writes this version.
@@ -52,19 +52,19 @@ std::filesystem::path storage_manifest_path(const std::filesystem::path& data_di
 // The JSON text described above.
 std::string storage_manifest_to_json(const Manifest& m);
 // Parses and validates manifest text. Errors: "bad manifest: {}".
-Result<Manifest> storage_manifest_from_json(std::string_view text);
+base::Result<Manifest> storage_manifest_from_json(std::string_view text);
 
 // Reads and validates the manifest at `manifest_path`: nothing when the file does
 // not exist; EngineError::Io for other read failures (a read refused with EACCES is
 // retried up to 8 times, 2 ms apart); EngineError::Storage "bad manifest: {}".
-Result<std::optional<Manifest>> storage_read_manifest(const std::filesystem::path& manifest_path);
+base::Result<std::optional<Manifest>> storage_read_manifest(const std::filesystem::path& manifest_path);
 
 // Replaces the manifest durably. EngineError::Io on failure; the old manifest then
 // stays in place.
-Status storage_write_manifest(const Manifest& m, const std::filesystem::path& manifest_path);
+base::Status storage_write_manifest(const Manifest& m, const std::filesystem::path& manifest_path);
 
 // In order: no segments; a segment listed twice; next_id not above every id.
 // Also refuses a version newer than kManifestVersion.
-Status storage_validate_manifest(const Manifest& m);
+base::Status storage_validate_manifest(const Manifest& m);
 
 }  // namespace quorvyn::storage

@@ -23,7 +23,7 @@ std::size_t MemoryStorage::size() const {
   return entries_.size();
 }
 
-core::Status MemoryStorage::put(StorageKey key, StorageValue value) {
+base::Status MemoryStorage::put(StorageKey key, StorageValue value) {
   if (auto s = storage_check_key_parts(key.database, key.ns); !s) return s;
   Bytes encoded = storage_encode_key(key);
   std::lock_guard lock(mu_);
@@ -33,8 +33,8 @@ core::Status MemoryStorage::put(StorageKey key, StorageValue value) {
   return {};
 }
 
-Result<std::optional<StorageValue>> MemoryStorage::get(const StorageKey& key) {
-  if (auto s = storage_check_key_parts(key.database, key.ns); !s) return core::fail(s.error());
+base::Result<std::optional<StorageValue>> MemoryStorage::get(const StorageKey& key) {
+  if (auto s = storage_check_key_parts(key.database, key.ns); !s) return base::fail(s.error());
   Bytes encoded = storage_encode_key(key);
   std::uint64_t now = now_ms();
   std::lock_guard lock(mu_);
@@ -43,7 +43,7 @@ Result<std::optional<StorageValue>> MemoryStorage::get(const StorageKey& key) {
   return it->second;
 }
 
-core::Status MemoryStorage::delete_key(const StorageKey& key) {
+base::Status MemoryStorage::delete_key(const StorageKey& key) {
   if (auto s = storage_check_key_parts(key.database, key.ns); !s) return s;
   Bytes encoded = storage_encode_key(key);
   std::lock_guard lock(mu_);
@@ -53,7 +53,7 @@ core::Status MemoryStorage::delete_key(const StorageKey& key) {
   return {};
 }
 
-Result<KeyValueList> MemoryStorage::scan_prefix(std::string_view prefix) {
+base::Result<KeyValueList> MemoryStorage::scan_prefix(std::string_view prefix) {
   std::uint64_t now = now_ms();
   std::vector<std::pair<Bytes, StorageValue>> found;
   {
@@ -68,13 +68,13 @@ Result<KeyValueList> MemoryStorage::scan_prefix(std::string_view prefix) {
   out.reserve(found.size());
   for (auto& [encoded, value] : found) {
     auto key = storage_decode_key(encoded);
-    if (!key) return core::fail(key.error());
+    if (!key) return base::fail(key.error());
     out.emplace_back(std::move(*key), std::move(value));
   }
   return out;
 }
 
-std::optional<Result<ExpiredKeys>> MemoryStorage::list_expired(std::string_view prefix,
+std::optional<base::Result<ExpiredKeys>> MemoryStorage::list_expired(std::string_view prefix,
                                                                const std::optional<Bytes>& after, std::uint64_t limit) {
   limit = std::max<std::uint64_t>(limit, 1);
   std::uint64_t now = now_ms();
@@ -95,13 +95,13 @@ std::optional<Result<ExpiredKeys>> MemoryStorage::list_expired(std::string_view 
   out.next_after = std::move(cursor);
   for (const auto& encoded : expired) {
     auto key = storage_decode_key(encoded);
-    if (!key) return Result<ExpiredKeys>(core::fail(key.error()));
+    if (!key) return base::Result<ExpiredKeys>(base::fail(key.error()));
     out.keys.push_back(std::move(*key));
   }
-  return Result<ExpiredKeys>(std::move(out));
+  return base::Result<ExpiredKeys>(std::move(out));
 }
 
-core::Status MemoryStorage::commit_batch(std::vector<BatchOp> ops) {
+base::Status MemoryStorage::commit_batch(std::vector<BatchOp> ops) {
   for (const auto& op : ops) {
     if (auto s = storage_check_key_parts(op.key().database, op.key().ns); !s) return s;
   }
@@ -125,9 +125,9 @@ core::Status MemoryStorage::commit_batch(std::vector<BatchOp> ops) {
   return {};
 }
 
-Result<NamespaceScanPage> MemoryStorage::scan_namespace(DataModel model, std::string_view database, std::string_view ns,
+base::Result<NamespaceScanPage> MemoryStorage::scan_namespace(DataModel model, std::string_view database, std::string_view ns,
                                                         const NamespaceScanOptions& options) {
-  if (auto s = storage_check_key_parts(database, ns); !s) return core::fail(s.error());
+  if (auto s = storage_check_key_parts(database, ns); !s) return base::fail(s.error());
   Bytes prefix = storage_encode_namespace_prefix(model, database, ns) + options.prefix;
   std::uint64_t page = namespace_page_size(options);
   std::uint64_t now = now_ms();
@@ -144,7 +144,7 @@ Result<NamespaceScanPage> MemoryStorage::scan_namespace(DataModel model, std::st
       break;
     }
     auto key = storage_decode_key(it->first);
-    if (!key) return core::fail(key.error());
+    if (!key) return base::fail(key.error());
     out.items.emplace_back(std::move(*key), it->second);
     last = &it->first;
   }

@@ -32,19 +32,19 @@ class MemoryStorage final : public Storage {
     return std::make_shared<MemoryStorage>(std::move(options));
   }
 
-  core::Status put(StorageKey key, StorageValue value) override;
-  Result<std::optional<StorageValue>> get(const StorageKey& key) override;
-  core::Status delete_key(const StorageKey& key) override;
-  Result<KeyValueList> scan_prefix(std::string_view prefix) override;
-  std::optional<Result<ExpiredKeys>> list_expired(std::string_view prefix, const std::optional<Bytes>& after,
+  base::Status put(StorageKey key, StorageValue value) override;
+  base::Result<std::optional<StorageValue>> get(const StorageKey& key) override;
+  base::Status delete_key(const StorageKey& key) override;
+  base::Result<KeyValueList> scan_prefix(std::string_view prefix) override;
+  std::optional<base::Result<ExpiredKeys>> list_expired(std::string_view prefix, const std::optional<Bytes>& after,
                                                   std::uint64_t limit) override;
-  core::Status flush() override { return {}; }
-  core::Status close() override { return {}; }
-  core::Status commit_batch(std::vector<BatchOp> ops) override;
+  base::Status flush() override { return {}; }
+  base::Status close() override { return {}; }
+  base::Status commit_batch(std::vector<BatchOp> ops) override;
   bool commit_batch_is_durable_and_atomic() const override { return options_.claim_durable; }
   std::shared_ptr<PinTable> pinned_keys() const override { return pins_; }
-  Result<std::optional<StorageValue>> get_entry(const StorageKey& key) override { return get(key); }
-  Result<NamespaceScanPage> scan_namespace(DataModel model, std::string_view database, std::string_view ns,
+  base::Result<std::optional<StorageValue>> get_entry(const StorageKey& key) override { return get(key); }
+  base::Result<NamespaceScanPage> scan_namespace(DataModel model, std::string_view database, std::string_view ns,
                                            const NamespaceScanOptions& options) override;
 
   // Number of stored entries, expired ones included.

@@ -19,26 +19,26 @@ bool has_prefix(std::string_view s, std::string_view prefix) { return s.starts_w
 
 }  // namespace mvcc_store_detail
 
-core::EngineError storage_mvcc_write_conflict(std::uint64_t snapshot, std::uint64_t conflicting_commit) {
-  return core::EngineError::storage_refused(
-      core::StorageRefusalClass::WriteConflict,
+base::EngineError storage_mvcc_write_conflict(std::uint64_t snapshot, std::uint64_t conflicting_commit) {
+  return base::EngineError::storage_refused(
+      base::StorageRefusalClass::WriteConflict,
       fmt::format("{}: key was modified by a transaction that committed after this one began (snapshot {}, "
                   "conflicting commit {}). Retry the transaction.",
                   "write-write conflict", snapshot, conflicting_commit));
 }
 
-core::EngineError storage_mvcc_serialization_failure(std::uint64_t snapshot, std::uint64_t conflicting_commit) {
-  return core::EngineError::storage_refused(
-      core::StorageRefusalClass::WriteConflict,
+base::EngineError storage_mvcc_serialization_failure(std::uint64_t snapshot, std::uint64_t conflicting_commit) {
+  return base::EngineError::storage_refused(
+      base::StorageRefusalClass::WriteConflict,
       fmt::format("{}: serialization failure \u2014 a transaction that committed after this one began (snapshot {}, "
                   "conflicting commit {}) wrote data this SERIALIZABLE transaction read. Retry the transaction.",
                   "write-write conflict", snapshot, conflicting_commit));
 }
 
-core::EngineError storage_mvcc_snapshot_too_old(std::uint64_t snapshot, std::uint64_t floor,
+base::EngineError storage_mvcc_snapshot_too_old(std::uint64_t snapshot, std::uint64_t floor,
                                                 std::uint64_t max_retained_bytes) {
-  return core::EngineError::storage_refused(
-      core::StorageRefusalClass::SnapshotTooOld,
+  return base::EngineError::storage_refused(
+      base::StorageRefusalClass::SnapshotTooOld,
       fmt::format("snapshot too old: this transaction's snapshot {} was discarded because the old versions kept for "
                   "it exceeded {} bytes (oldest snapshot still kept: {}). Retry the transaction.",
                   snapshot, max_retained_bytes, floor));
@@ -143,10 +143,10 @@ bool MvccStore::move_snapshot(std::atomic<std::uint64_t>& current) {
   return true;
 }
 
-Result<SnapshotRead> MvccStore::snapshot_read(std::string_view encoded_key, std::uint64_t snapshot) const {
+base::Result<SnapshotRead> MvccStore::snapshot_read(std::string_view encoded_key, std::uint64_t snapshot) const {
   std::lock_guard lock(state_mu_);
   if (snapshot < state_.snapshot_floor) {
-    return core::fail(storage_mvcc_snapshot_too_old(snapshot, state_.snapshot_floor, options_.max_retained_bytes));
+    return base::fail(storage_mvcc_snapshot_too_old(snapshot, state_.snapshot_floor, options_.max_retained_bytes));
   }
   auto it = state_.versions.find(encoded_key);
   if (it == state_.versions.end()) return SnapshotRead{};
@@ -158,17 +158,17 @@ Result<SnapshotRead> MvccStore::snapshot_read(std::string_view encoded_key, std:
   return SnapshotRead{};
 }
 
-Result<std::optional<StorageValue>> MvccStore::read_at(const StorageKey& key, std::string_view encoded_key,
+base::Result<std::optional<StorageValue>> MvccStore::read_at(const StorageKey& key, std::string_view encoded_key,
                                                        std::uint64_t snapshot) const {
   auto first = snapshot_read(encoded_key, snapshot);
-  if (!first) return core::fail(first.error());
+  if (!first) return base::fail(first.error());
   if (first->kind != SnapshotRead::Kind::NoPriorVersion) return std::move(first->value);
   auto from_base = base_->get(key);
-  if (!from_base) return core::fail(from_base.error());
+  if (!from_base) return base::fail(from_base.error());
   // A commit may have applied between the two looks; its prior version then
   // holds what this snapshot sees, and the base value may be newer.
   auto second = snapshot_read(encoded_key, snapshot);
-  if (!second) return core::fail(second.error());
+  if (!second) return base::fail(second.error());
   if (second->kind != SnapshotRead::Kind::NoPriorVersion) return std::move(second->value);
   return std::move(*from_base);
 }
@@ -189,9 +189,9 @@ std::vector<std::pair<Bytes, std::optional<StorageValue>>> storage_mvcc_prefix_v
   return out;
 }
 
-Result<KeyValueMap> MvccStore::snapshot_scan(std::uint64_t snapshot, std::string_view prefix) const {
+base::Result<KeyValueMap> MvccStore::snapshot_scan(std::uint64_t snapshot, std::string_view prefix) const {
   auto rows = base_->scan_prefix(prefix);
-  if (!rows) return core::fail(rows.error());
+  if (!rows) return base::fail(rows.error());
   KeyValueMap map;
   for (auto& [key, value] : *rows) {
     Bytes encoded = storage_encode_key(key);
@@ -201,7 +201,7 @@ Result<KeyValueMap> MvccStore::snapshot_scan(std::uint64_t snapshot, std::string
   {
     std::lock_guard lock(state_mu_);
     if (snapshot < state_.snapshot_floor) {
-      return core::fail(storage_mvcc_snapshot_too_old(snapshot, state_.snapshot_floor, options_.max_retained_bytes));
+      return base::fail(storage_mvcc_snapshot_too_old(snapshot, state_.snapshot_floor, options_.max_retained_bytes));
     }
     overlay = storage_mvcc_prefix_versions(state_, snapshot, prefix);
   }
@@ -212,16 +212,16 @@ Result<KeyValueMap> MvccStore::snapshot_scan(std::uint64_t snapshot, std::string
       continue;
     }
     auto key = storage_decode_key(encoded);
-    if (!key) return core::fail(key.error());
+    if (!key) return base::fail(key.error());
     map.insert_or_assign(std::move(encoded), std::pair{std::move(*key), std::move(*value)});
   }
   return map;
 }
 
-Status MvccStore::validate_locked(const std::vector<Write>& writes, const Validation& validation) const {
+base::Status MvccStore::validate_locked(const std::vector<Write>& writes, const Validation& validation) const {
   const std::uint64_t snapshot = validation.snapshot;
   if (snapshot < state_.snapshot_floor) {
-    return core::fail(storage_mvcc_snapshot_too_old(snapshot, state_.snapshot_floor, options_.max_retained_bytes));
+    return base::fail(storage_mvcc_snapshot_too_old(snapshot, state_.snapshot_floor, options_.max_retained_bytes));
   }
   if (validation.reads && !state_.commit_log.empty()) {
     const ReadSet& reads = *validation.reads;
@@ -231,26 +231,26 @@ Status MvccStore::validate_locked(const std::vector<Write>& writes, const Valida
         for (std::size_t i = 0; !read && i < reads.scanned_prefixes.size(); ++i) {
           read = mvcc_store_detail::has_prefix(key, reads.scanned_prefixes[i]);
         }
-        if (read) return core::fail(storage_mvcc_serialization_failure(snapshot, it->first));
+        if (read) return base::fail(storage_mvcc_serialization_failure(snapshot, it->first));
       }
     }
   }
   for (const Write& w : writes) {
     auto it = state_.last_writer.find(w.encoded);
     if (it != state_.last_writer.end() && it->second > snapshot) {
-      return core::fail(storage_mvcc_write_conflict(snapshot, it->second));
+      return base::fail(storage_mvcc_write_conflict(snapshot, it->second));
     }
   }
   return {};
 }
 
-Result<std::uint64_t> MvccStore::apply_locked(std::vector<Write> writes, std::optional<Validation> validation,
+base::Result<std::uint64_t> MvccStore::apply_locked(std::vector<Write> writes, std::optional<Validation> validation,
                                               bool prepared) {
   std::vector<std::optional<StorageValue>> before;
   before.reserve(writes.size());
   for (const Write& w : writes) {
     auto current = base_->get(w.key);
-    if (!current) return core::fail(current.error());
+    if (!current) return base::fail(current.error());
     before.push_back(std::move(*current));
   }
 
@@ -258,7 +258,7 @@ Result<std::uint64_t> MvccStore::apply_locked(std::vector<Write> writes, std::op
   {
     std::lock_guard lock(state_mu_);
     if (validation) {
-      if (auto ok = validate_locked(writes, *validation); !ok) return core::fail(ok.error());
+      if (auto ok = validate_locked(writes, *validation); !ok) return base::fail(ok.error());
     }
     m = state_.last_commit_ts;
     // Recorded before the apply: every open snapshot is <= m, so it keeps seeing
@@ -270,7 +270,7 @@ Result<std::uint64_t> MvccStore::apply_locked(std::vector<Write> writes, std::op
     }
   }
 
-  Status applied;
+  base::Status applied;
   if (writes.size() == 1 && !prepared) {
     Write& w = writes.front();
     applied = w.value ? base_->put(w.key, std::move(*w.value)) : base_->delete_key(w.key);
@@ -300,7 +300,7 @@ Result<std::uint64_t> MvccStore::apply_locked(std::vector<Write> writes, std::op
       });
       if (v->second.empty()) state_.versions.erase(v);
     }
-    return core::fail(applied.error());
+    return base::fail(applied.error());
   }
   const std::uint64_t ts = m + 1;
   state_.last_commit_ts = ts;
@@ -315,7 +315,7 @@ Result<std::uint64_t> MvccStore::apply_locked(std::vector<Write> writes, std::op
   return static_cast<std::uint64_t>(writes.size());
 }
 
-Result<std::uint64_t> MvccStore::commit_writes(std::uint64_t snapshot, WriteBuffer writes,
+base::Result<std::uint64_t> MvccStore::commit_writes(std::uint64_t snapshot, WriteBuffer writes,
                                                std::optional<ReadSet> reads) {
   if (writes.empty()) return 0;
   std::vector<Write> list;
@@ -328,7 +328,7 @@ Result<std::uint64_t> MvccStore::commit_writes(std::uint64_t snapshot, WriteBuff
   return apply_locked(std::move(list), Validation{snapshot, std::move(reads)}, false);
 }
 
-Status MvccStore::commit_prepared(std::vector<BatchOp> ops) {
+base::Status MvccStore::commit_prepared(std::vector<BatchOp> ops) {
   if (ops.empty()) return {};
   std::vector<Write> list;
   list.reserve(ops.size());
@@ -344,19 +344,19 @@ Status MvccStore::commit_prepared(std::vector<BatchOp> ops) {
   }
   std::lock_guard commit(commit_mu_);
   auto applied = apply_locked(std::move(list), std::nullopt, true);
-  if (!applied) return core::fail(applied.error());
+  if (!applied) return base::fail(applied.error());
   return {};
 }
 
-Result<SnapshotRead> storage_mvcc_snapshot_read(const MvccStore& store, std::string_view encoded_key,
+base::Result<SnapshotRead> storage_mvcc_snapshot_read(const MvccStore& store, std::string_view encoded_key,
                                                 std::uint64_t snapshot) {
   return store.snapshot_read(encoded_key, snapshot);
 }
 
-Result<KeyValueList> storage_mvcc_snapshot_scan(const MvccStore& store, std::uint64_t snapshot,
+base::Result<KeyValueList> storage_mvcc_snapshot_scan(const MvccStore& store, std::uint64_t snapshot,
                                                 std::string_view prefix) {
   auto map = store.snapshot_scan(snapshot, prefix);
-  if (!map) return core::fail(map.error());
+  if (!map) return base::fail(map.error());
   KeyValueList out;
   out.reserve(map->size());
   for (auto& [encoded, pair] : *map) out.push_back(std::move(pair));

@@ -29,7 +29,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "storage/key.h"
 #include "storage/storage.h"
 
@@ -124,22 +124,22 @@ class MvccStore {
 
   // What the prior versions say about `encoded_key` at `snapshot`. Refuses a
   // discarded snapshot with SnapshotTooOld.
-  Result<SnapshotRead> snapshot_read(std::string_view encoded_key, std::uint64_t snapshot) const;
+  base::Result<SnapshotRead> snapshot_read(std::string_view encoded_key, std::uint64_t snapshot) const;
   // The committed value of `key` at `snapshot`: prior versions, then the base,
   // then prior versions again (a commit may have applied in between).
-  Result<std::optional<StorageValue>> read_at(const StorageKey& key, std::string_view encoded_key,
+  base::Result<std::optional<StorageValue>> read_at(const StorageKey& key, std::string_view encoded_key,
                                               std::uint64_t snapshot) const;
   // The committed entries under `prefix` at `snapshot`, by encoded key.
-  Result<KeyValueMap> snapshot_scan(std::uint64_t snapshot, std::string_view prefix) const;
+  base::Result<KeyValueMap> snapshot_scan(std::uint64_t snapshot, std::string_view prefix) const;
 
   // Validates and applies a transaction's writes (encoded-key order). Returns the
   // number of writes applied.
-  Result<std::uint64_t> commit_writes(std::uint64_t snapshot, WriteBuffer writes, std::optional<ReadSet> reads);
+  base::Result<std::uint64_t> commit_writes(std::uint64_t snapshot, WriteBuffer writes, std::optional<ReadSet> reads);
 
   // Applies a prepared two-phase-commit transaction's writes past their pins and
   // records them as a commit, without a conflict check (the pins kept every other
   // writer away). Prior versions are recorded before the apply.
-  Status commit_prepared(std::vector<BatchOp> ops);
+  base::Status commit_prepared(std::vector<BatchOp> ops);
 
  private:
   struct Write {
@@ -153,8 +153,8 @@ class MvccStore {
   };
   // Caller holds the commit lock. Reads the before-images, validates when asked,
   // records the prior versions, applies the writes and records the commit.
-  Result<std::uint64_t> apply_locked(std::vector<Write> writes, std::optional<Validation> validation, bool prepared);
-  Status validate_locked(const std::vector<Write>& writes, const Validation& validation) const;
+  base::Result<std::uint64_t> apply_locked(std::vector<Write> writes, std::optional<Validation> validation, bool prepared);
+  base::Status validate_locked(const std::vector<Write>& writes, const Validation& validation) const;
 
   std::shared_ptr<Storage> base_;
   MvccOptions options_;
@@ -168,7 +168,7 @@ std::shared_ptr<MvccTxn> storage_mvcc_begin(const std::shared_ptr<MvccStore>& st
 
 // Commits and ends the transaction (also on refusal). Conflicts are refused with
 // class WriteConflict; a discarded snapshot with class SnapshotTooOld.
-Result<std::uint64_t> storage_mvcc_commit(std::shared_ptr<MvccTxn> txn);
+base::Result<std::uint64_t> storage_mvcc_commit(std::shared_ptr<MvccTxn> txn);
 
 // Bookkeeping steps on the state; the caller holds the store's state lock.
 // Register/release count open transactions per snapshot. Prune drops what no
@@ -179,11 +179,11 @@ void storage_mvcc_release_snapshot(MvccState& state, std::uint64_t snapshot);
 void storage_mvcc_prune(MvccState& state, std::uint64_t max_retained_bytes);
 
 // What the prior versions say about `encoded_key` at `snapshot`.
-Result<SnapshotRead> storage_mvcc_snapshot_read(const MvccStore& store, std::string_view encoded_key,
+base::Result<SnapshotRead> storage_mvcc_snapshot_read(const MvccStore& store, std::string_view encoded_key,
                                                 std::uint64_t snapshot);
 
 // The committed entries under `prefix` at `snapshot`, in encoded-key order.
-Result<KeyValueList> storage_mvcc_snapshot_scan(const MvccStore& store, std::uint64_t snapshot,
+base::Result<KeyValueList> storage_mvcc_snapshot_scan(const MvccStore& store, std::uint64_t snapshot,
                                                 std::string_view prefix);
 
 // For each key under `prefix` with a prior version visible at `snapshot`: the key
@@ -193,9 +193,9 @@ std::vector<std::pair<Bytes, std::optional<StorageValue>>> storage_mvcc_prefix_v
                                                                                         std::string_view prefix);
 
 // The refusals of a commit, exact texts.
-core::EngineError storage_mvcc_write_conflict(std::uint64_t snapshot, std::uint64_t conflicting_commit);
-core::EngineError storage_mvcc_serialization_failure(std::uint64_t snapshot, std::uint64_t conflicting_commit);
-core::EngineError storage_mvcc_snapshot_too_old(std::uint64_t snapshot, std::uint64_t floor,
+base::EngineError storage_mvcc_write_conflict(std::uint64_t snapshot, std::uint64_t conflicting_commit);
+base::EngineError storage_mvcc_serialization_failure(std::uint64_t snapshot, std::uint64_t conflicting_commit);
+base::EngineError storage_mvcc_snapshot_too_old(std::uint64_t snapshot, std::uint64_t floor,
                                                 std::uint64_t max_retained_bytes);
 
 }  // namespace quorvyn::storage

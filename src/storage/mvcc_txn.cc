@@ -6,7 +6,7 @@ namespace quorvyn::storage {
 
 namespace mvcc_txn_detail {
 
-core::EngineError ended_error() { return core::EngineError::storage("transaction has already ended"); }
+base::EngineError ended_error() { return base::EngineError::storage("transaction has already ended"); }
 
 bool live_at(const std::optional<StorageValue>& value, std::uint64_t now) {
   return value.has_value() && !storage_is_expired(value->expires_at_ms, now);
@@ -31,12 +31,12 @@ void MvccTxn::release() {
   store_->end_snapshot(snapshot_.load());
 }
 
-Status MvccTxn::check_open() const {
-  if (ended_.load()) return core::fail(mvcc_txn_detail::ended_error());
+base::Status MvccTxn::check_open() const {
+  if (ended_.load()) return base::fail(mvcc_txn_detail::ended_error());
   return {};
 }
 
-Status MvccTxn::buffer(StorageKey key, std::optional<StorageValue> value) {
+base::Status MvccTxn::buffer(StorageKey key, std::optional<StorageValue> value) {
   if (auto open = check_open(); !open) return open;
   Bytes encoded = storage_encode_key(key);
   std::lock_guard lock(writes_mu_);
@@ -44,13 +44,13 @@ Status MvccTxn::buffer(StorageKey key, std::optional<StorageValue> value) {
   return {};
 }
 
-Status MvccTxn::put(StorageKey key, StorageValue value) { return buffer(std::move(key), std::move(value)); }
+base::Status MvccTxn::put(StorageKey key, StorageValue value) { return buffer(std::move(key), std::move(value)); }
 
-Status MvccTxn::delete_key(const StorageKey& key) { return buffer(key, std::nullopt); }
+base::Status MvccTxn::delete_key(const StorageKey& key) { return buffer(key, std::nullopt); }
 
-Status MvccTxn::commit_batch(std::vector<BatchOp> ops) {
+base::Status MvccTxn::commit_batch(std::vector<BatchOp> ops) {
   for (BatchOp& op : ops) {
-    Status s = op.is_put()
+    base::Status s = op.is_put()
                    ? put(std::move(std::get<BatchOp::Put>(op.op).key), std::move(std::get<BatchOp::Put>(op.op).value))
                    : delete_key(op.key());
     if (!s) return s;
@@ -58,9 +58,9 @@ Status MvccTxn::commit_batch(std::vector<BatchOp> ops) {
   return {};
 }
 
-Result<std::optional<StorageValue>> MvccTxn::get(const StorageKey& key) {
-  if (auto ok = storage_check_key_parts(key.database, key.ns); !ok) return core::fail(ok.error());
-  if (auto open = check_open(); !open) return core::fail(open.error());
+base::Result<std::optional<StorageValue>> MvccTxn::get(const StorageKey& key) {
+  if (auto ok = storage_check_key_parts(key.database, key.ns); !ok) return base::fail(ok.error());
+  if (auto open = check_open(); !open) return base::fail(open.error());
   Bytes encoded = storage_encode_key(key);
   {
     std::lock_guard lock(reads_mu_);
@@ -74,7 +74,7 @@ Result<std::optional<StorageValue>> MvccTxn::get(const StorageKey& key) {
     }
   }
   auto value = store_->read_at(key, encoded, snapshot_.load());
-  if (!value) return core::fail(value.error());
+  if (!value) return base::fail(value.error());
   if (!mvcc_txn_detail::live_at(*value, store_->now_ms())) return std::optional<StorageValue>{};
   return value;
 }
@@ -88,11 +88,11 @@ void MvccTxn::record_scan(const Bytes& prefix) {
   prefixes.push_back(prefix);
 }
 
-Result<KeyValueList> MvccTxn::scan_prefix(std::string_view prefix) {
-  if (auto open = check_open(); !open) return core::fail(open.error());
+base::Result<KeyValueList> MvccTxn::scan_prefix(std::string_view prefix) {
+  if (auto open = check_open(); !open) return base::fail(open.error());
   record_scan(Bytes(prefix));
   auto map = store_->snapshot_scan(snapshot_.load(), prefix);
-  if (!map) return core::fail(map.error());
+  if (!map) return base::fail(map.error());
   const std::uint64_t now = store_->now_ms();
   {
     std::lock_guard lock(writes_mu_);
@@ -110,17 +110,17 @@ Result<KeyValueList> MvccTxn::scan_prefix(std::string_view prefix) {
   return out;
 }
 
-Result<NamespaceScanPage> MvccTxn::scan_namespace(DataModel model, std::string_view database, std::string_view ns,
+base::Result<NamespaceScanPage> MvccTxn::scan_namespace(DataModel model, std::string_view database, std::string_view ns,
                                                   const NamespaceScanOptions& options) {
-  if (auto ok = storage_check_key_parts(database, ns); !ok) return core::fail(ok.error());
-  if (auto open = check_open(); !open) return core::fail(open.error());
+  if (auto ok = storage_check_key_parts(database, ns); !ok) return base::fail(ok.error());
+  if (auto open = check_open(); !open) return base::fail(open.error());
   Bytes prefix = storage_encode_namespace_prefix(model, database, ns);
   prefix += options.prefix;
   record_scan(prefix);
   const std::uint64_t limit = namespace_page_size(options);
 
   auto map = store_->snapshot_scan(snapshot_.load(), prefix);
-  if (!map) return core::fail(map.error());
+  if (!map) return base::fail(map.error());
   auto snap = options.after ? map->upper_bound(*options.after) : map->begin();
 
   // The buffered writes of this page, collected before merging so that the
@@ -220,9 +220,9 @@ void storage_mvcc_txn_drop(MvccTxn& txn) {
   txn.release();
 }
 
-Result<std::uint64_t> storage_mvcc_commit(std::shared_ptr<MvccTxn> txn) {
-  if (!txn) return core::fail(core::EngineError::storage("no transaction to commit"));
-  if (txn->ended_.exchange(true)) return core::fail(mvcc_txn_detail::ended_error());
+base::Result<std::uint64_t> storage_mvcc_commit(std::shared_ptr<MvccTxn> txn) {
+  if (!txn) return base::fail(base::EngineError::storage("no transaction to commit"));
+  if (txn->ended_.exchange(true)) return base::fail(mvcc_txn_detail::ended_error());
   WriteBuffer writes;
   {
     std::lock_guard lock(txn->writes_mu_);

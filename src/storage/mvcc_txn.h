@@ -32,23 +32,23 @@ class MvccTxn final : public Storage {
   MvccTxn(const MvccTxn&) = delete;
   MvccTxn& operator=(const MvccTxn&) = delete;
 
-  Status put(StorageKey key, StorageValue value) override;
-  Result<std::optional<StorageValue>> get(const StorageKey& key) override;
-  Status delete_key(const StorageKey& key) override;
-  Result<KeyValueList> scan_prefix(std::string_view prefix) override;
+  base::Status put(StorageKey key, StorageValue value) override;
+  base::Result<std::optional<StorageValue>> get(const StorageKey& key) override;
+  base::Status delete_key(const StorageKey& key) override;
+  base::Result<KeyValueList> scan_prefix(std::string_view prefix) override;
   // A transaction cannot list expired keys.
-  std::optional<Result<ExpiredKeys>> list_expired(std::string_view prefix, const std::optional<Bytes>& after,
+  std::optional<base::Result<ExpiredKeys>> list_expired(std::string_view prefix, const std::optional<Bytes>& after,
                                                   std::uint64_t limit) override {
     return std::nullopt;
   }
-  Status flush() override { return {}; }
-  Status close() override { return {}; }
+  base::Status flush() override { return {}; }
+  base::Status close() override { return {}; }
   // Buffers each op in order; the batch is only applied by the commit.
-  Status commit_batch(std::vector<BatchOp> ops) override;
+  base::Status commit_batch(std::vector<BatchOp> ops) override;
   bool commit_batch_is_durable_and_atomic() const override { return false; }
   std::shared_ptr<PinTable> pinned_keys() const override { return nullptr; }
-  Result<std::optional<StorageValue>> get_entry(const StorageKey& key) override { return get(key); }
-  Result<NamespaceScanPage> scan_namespace(DataModel model, std::string_view database, std::string_view ns,
+  base::Result<std::optional<StorageValue>> get_entry(const StorageKey& key) override { return get(key); }
+  base::Result<NamespaceScanPage> scan_namespace(DataModel model, std::string_view database, std::string_view ns,
                                            const NamespaceScanOptions& options) override;
 
   std::uint64_t snapshot() const noexcept { return snapshot_.load(); }
@@ -56,7 +56,7 @@ class MvccTxn final : public Storage {
   bool ended() const noexcept { return ended_.load(); }
 
  private:
-  friend Result<std::uint64_t> storage_mvcc_commit(std::shared_ptr<MvccTxn> txn);
+  friend base::Result<std::uint64_t> storage_mvcc_commit(std::shared_ptr<MvccTxn> txn);
   friend void storage_mvcc_txn_track_reads(MvccTxn& txn);
   friend bool storage_mvcc_txn_refresh_snapshot(MvccTxn& txn);
   friend std::uint64_t storage_mvcc_txn_write_count(const MvccTxn& txn);
@@ -66,8 +66,8 @@ class MvccTxn final : public Storage {
   friend void storage_mvcc_txn_drop(MvccTxn& txn);
   friend std::vector<Bytes> storage_mvcc_txn_scanned_prefixes(const MvccTxn& txn);
 
-  Status check_open() const;
-  Status buffer(StorageKey key, std::optional<StorageValue> value);
+  base::Status check_open() const;
+  base::Status buffer(StorageKey key, std::optional<StorageValue> value);
   void record_scan(const Bytes& prefix);
   // Releases the snapshot once (after commit or on drop).
   void release();

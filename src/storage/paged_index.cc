@@ -11,14 +11,14 @@ namespace quorvyn::storage {
 
 namespace paged_index_detail {
 
-core::EngineError corrupt(std::uint32_t partition) {
-  return core::EngineError::storage(fmt::format("index partition {:02x} corrupt", partition));
+base::EngineError corrupt(std::uint32_t partition) {
+  return base::EngineError::storage(fmt::format("index partition {:02x} corrupt", partition));
 }
 
-core::Result<platform::File> open_partition(const std::filesystem::path& dir, std::uint32_t partition) {
+base::Result<platform::File> open_partition(const std::filesystem::path& dir, std::uint32_t partition) {
   auto f = platform::File::open(storage_partition_file_path(dir, partition), platform::File::Mode::ReadOnly);
   if (!f) {
-    return core::fail(core::EngineError::storage(
+    return base::fail(base::EngineError::storage(
         fmt::format("index partition {:02x} unreadable: {}", partition, f.error().io_code().message())));
   }
   return f;
@@ -71,30 +71,30 @@ std::optional<std::uint32_t> PagedIndex::partition_for(std::string_view key) con
   return static_cast<std::uint32_t>(it - min_keys_.begin() - 1);
 }
 
-core::Result<std::shared_ptr<const PartitionDirectory>> PagedIndex::directory(std::uint32_t partition) {
+base::Result<std::shared_ptr<const PartitionDirectory>> PagedIndex::directory(std::uint32_t partition) {
   {
     std::lock_guard lock(dir_mu_);
     if (auto it = dirs_.find(partition); it != dirs_.end()) return it->second;
   }
   auto file = paged_index_detail::open_partition(dir_, partition);
-  if (!file) return core::fail(file.error());
+  if (!file) return base::fail(file.error());
   auto header = file->read_at(0, kPartitionHeaderLen);
   if (!header || !header->starts_with(kPartitionMagic) || read_u32_le(header->data() + 7) != kPartitionFormatVersion) {
-    return core::fail(paged_index_detail::corrupt(partition));
+    return base::fail(paged_index_detail::corrupt(partition));
   }
   auto bytes = file->read_at(read_u64_le(header->data() + 11), read_u32_le(header->data() + 19));
   if (!bytes || crc32_ieee(*bytes) != read_u32_le(header->data() + 23)) {
-    return core::fail(paged_index_detail::corrupt(partition));
+    return base::fail(paged_index_detail::corrupt(partition));
   }
   auto decoded = storage_partition_directory_decode(*bytes);
-  if (!decoded) return core::fail(paged_index_detail::corrupt(partition));
+  if (!decoded) return base::fail(paged_index_detail::corrupt(partition));
   auto shared = std::make_shared<const PartitionDirectory>(std::move(*decoded));
   std::lock_guard lock(dir_mu_);
   dirs_[partition] = shared;
   return shared;
 }
 
-core::Result<std::shared_ptr<const PartitionPage>> PagedIndex::page(std::uint32_t partition, std::uint32_t page,
+base::Result<std::shared_ptr<const PartitionPage>> PagedIndex::page(std::uint32_t partition, std::uint32_t page,
                                                                     const PartitionDirectoryRow& row) {
   const std::uint64_t key = paged_index_detail::slot_key(partition, page);
   {
@@ -105,11 +105,11 @@ core::Result<std::shared_ptr<const PartitionPage>> PagedIndex::page(std::uint32_
     }
   }
   auto file = paged_index_detail::open_partition(dir_, partition);
-  if (!file) return core::fail(file.error());
+  if (!file) return base::fail(file.error());
   auto bytes = file->read_at(row.offset, row.length);
-  if (!bytes) return core::fail(paged_index_detail::corrupt(partition));
+  if (!bytes) return base::fail(paged_index_detail::corrupt(partition));
   auto decoded = storage_partition_page_decode(*bytes);
-  if (!decoded) return core::fail(paged_index_detail::corrupt(partition));
+  if (!decoded) return base::fail(paged_index_detail::corrupt(partition));
   auto shared = std::make_shared<const PartitionPage>(std::move(*decoded));
   std::lock_guard lock(page_mu_);
   page_reads_ += 1;
@@ -127,15 +127,15 @@ core::Result<std::shared_ptr<const PartitionPage>> PagedIndex::page(std::uint32_
   return shared;
 }
 
-core::Result<std::optional<PartitionEntry>> PagedIndex::get(std::string_view key) {
+base::Result<std::optional<PartitionEntry>> PagedIndex::get(std::string_view key) {
   auto partition = partition_for(key);
   if (!partition) return std::optional<PartitionEntry>();
   auto dir = directory(*partition);
-  if (!dir) return core::fail(dir.error());
+  if (!dir) return base::fail(dir.error());
   auto page_no = paged_index_detail::last_page_at_or_before(**dir, key);
   if (!page_no) return std::optional<PartitionEntry>();
   auto pg = page(*partition, static_cast<std::uint32_t>(*page_no), (**dir)[*page_no]);
-  if (!pg) return core::fail(pg.error());
+  if (!pg) return base::fail(pg.error());
   const PartitionPage& entries = **pg;
   auto it = std::lower_bound(entries.begin(), entries.end(), key,
                              [](const auto& e, std::string_view k) { return std::string_view(e.first) < k; });
@@ -143,7 +143,7 @@ core::Result<std::optional<PartitionEntry>> PagedIndex::get(std::string_view key
   return std::optional<PartitionEntry>(it->second);
 }
 
-core::Result<PartitionPairs> PagedIndex::scan_prefix(std::string_view prefix) {
+base::Result<PartitionPairs> PagedIndex::scan_prefix(std::string_view prefix) {
   PartitionPairs out;
   if (min_keys_.empty()) return out;
   const std::optional<Bytes> upper = storage_prefix_upper_bound(prefix);
@@ -151,13 +151,13 @@ core::Result<PartitionPairs> PagedIndex::scan_prefix(std::string_view prefix) {
   for (std::uint32_t part = partition_for(prefix).value_or(0); part < min_keys_.size(); ++part) {
     if (!below_upper(min_keys_[part])) break;
     auto dir = directory(part);
-    if (!dir) return core::fail(dir.error());
+    if (!dir) return base::fail(dir.error());
     const PartitionDirectory& rows = **dir;
     for (std::size_t pg = paged_index_detail::last_page_at_or_before(rows, prefix).value_or(0); pg < rows.size();
          ++pg) {
       if (!below_upper(rows[pg].first_key)) break;
       auto entries = page(part, static_cast<std::uint32_t>(pg), rows[pg]);
-      if (!entries) return core::fail(entries.error());
+      if (!entries) return base::fail(entries.error());
       for (const auto& e : **entries) {
         if (e.first.starts_with(prefix)) out.push_back(e);
       }

@@ -20,7 +20,7 @@
 #include <optional>
 #include <unordered_map>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "storage/partition_index.h"
 
 namespace quorvyn::storage {
@@ -34,11 +34,11 @@ class PagedIndex {
 
   const IndexManifest& manifest() const noexcept { return manifest_; }
 
-  core::Result<std::optional<PartitionEntry>> get(std::string_view key);
-  core::Result<PartitionPairs> scan_prefix(std::string_view prefix);
+  base::Result<std::optional<PartitionEntry>> get(std::string_view key);
+  base::Result<PartitionPairs> scan_prefix(std::string_view prefix);
 
-  core::Result<std::shared_ptr<const PartitionDirectory>> directory(std::uint32_t partition);
-  core::Result<std::shared_ptr<const PartitionPage>> page(std::uint32_t partition, std::uint32_t page,
+  base::Result<std::shared_ptr<const PartitionDirectory>> directory(std::uint32_t partition);
+  base::Result<std::shared_ptr<const PartitionPage>> page(std::uint32_t partition, std::uint32_t page,
                                                           const PartitionDirectoryRow& row);
 
   // Pages read from disk so far (tests, diagnostics).
@@ -73,10 +73,10 @@ inline std::shared_ptr<PagedIndex> storage_paged_index_open(std::filesystem::pat
                                                             std::size_t page_capacity) {
   return PagedIndex::open(std::move(data_dir), std::move(manifest), page_capacity);
 }
-inline core::Result<std::optional<PartitionEntry>> storage_paged_index_get(PagedIndex& index, std::string_view key) {
+inline base::Result<std::optional<PartitionEntry>> storage_paged_index_get(PagedIndex& index, std::string_view key) {
   return index.get(key);
 }
-inline core::Result<PartitionPairs> storage_paged_index_scan_prefix(PagedIndex& index, std::string_view prefix) {
+inline base::Result<PartitionPairs> storage_paged_index_scan_prefix(PagedIndex& index, std::string_view prefix) {
   return index.scan_prefix(prefix);
 }
 

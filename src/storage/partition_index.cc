@@ -25,15 +25,15 @@ void apply(PartitionReplay& replay, const FrameRecord& r, const ValueLocation& l
 
 // Writes bytes to `<path>.tmp` (extension replaced as the file names say) and
 // renames it into place; the caller syncs the directory once afterwards.
-core::Status write_replace(const std::filesystem::path& path, const std::filesystem::path& tmp,
+base::Status write_replace(const std::filesystem::path& path, const std::filesystem::path& tmp,
                            std::string_view bytes) {
   auto f = platform::File::open(tmp, platform::File::Mode::CreateTruncate);
-  if (!f) return core::fail(f.error());
+  if (!f) return base::fail(f.error());
   if (auto st = f->write_all(bytes); !st) return st;
   f->close();
   std::error_code ec;
   std::filesystem::rename(tmp, path, ec);
-  if (ec) return core::fail(core::EngineError::io(ec, fmt::format("rename {}: {}", tmp.string(), ec.message())));
+  if (ec) return base::fail(base::EngineError::io(ec, fmt::format("rename {}: {}", tmp.string(), ec.message())));
   return {};
 }
 
@@ -96,12 +96,12 @@ std::filesystem::path storage_index_manifest_path(const std::filesystem::path& d
   return storage_partition_index_dir(data_dir) / "index_manifest.json";
 }
 
-core::Result<PartitionReplay> storage_partition_index_replay(const std::filesystem::path& data_dir,
+base::Result<PartitionReplay> storage_partition_index_replay(const std::filesystem::path& data_dir,
                                                              const std::vector<std::uint64_t>& segments) {
   PartitionReplay replay;
   for (std::uint64_t id : segments) {
     auto bytes = storage_segment_read_all(data_dir, id);
-    if (!bytes) return core::fail(bytes.error());
+    if (!bytes) return base::fail(bytes.error());
     if (!bytes->has_value()) continue;
     std::string_view seg = **bytes;
     std::size_t offset = 0;
@@ -117,11 +117,11 @@ core::Result<PartitionReplay> storage_partition_index_replay(const std::filesyst
   return replay;
 }
 
-core::Result<PartitionPairs> storage_partition_index_replay_prefix(const std::filesystem::path& data_dir,
+base::Result<PartitionPairs> storage_partition_index_replay_prefix(const std::filesystem::path& data_dir,
                                                                    const std::vector<std::uint64_t>& segments,
                                                                    std::string_view prefix) {
   auto replay = storage_partition_index_replay(data_dir, segments);
-  if (!replay) return core::fail(replay.error());
+  if (!replay) return base::fail(replay.error());
   PartitionPairs out;
   for (auto it = replay->entries.lower_bound(prefix); it != replay->entries.end() && it->first.starts_with(prefix);
        ++it) {
@@ -130,13 +130,13 @@ core::Result<PartitionPairs> storage_partition_index_replay_prefix(const std::fi
   return out;
 }
 
-core::Result<IndexManifest> storage_partition_index_build(const std::filesystem::path& data_dir,
+base::Result<IndexManifest> storage_partition_index_build(const std::filesystem::path& data_dir,
                                                           const std::vector<std::uint64_t>& segments,
                                                           std::uint32_t partition_count, std::uint64_t active_len) {
   const auto parts_dir = storage_partition_index_dir(data_dir) / "partitions";
-  if (auto st = platform::create_directories(parts_dir); !st) return core::fail(st.error());
+  if (auto st = platform::create_directories(parts_dir); !st) return base::fail(st.error());
   auto replay = storage_partition_index_replay(data_dir, segments);
-  if (!replay) return core::fail(replay.error());
+  if (!replay) return base::fail(replay.error());
   PartitionPairs all(std::make_move_iterator(replay->entries.begin()), std::make_move_iterator(replay->entries.end()));
   const std::size_t n = all.size();
   IndexManifest m;
@@ -156,7 +156,7 @@ core::Result<IndexManifest> storage_partition_index_build(const std::filesystem:
       if (auto st = partition_index_detail::write_replace(path, tmp,
                                                           partition_index_detail::encode_partition(all, begin, end));
           !st) {
-        return core::fail(st.error());
+        return base::fail(st.error());
       }
     }
   }
@@ -166,19 +166,19 @@ core::Result<IndexManifest> storage_partition_index_build(const std::filesystem:
     std::error_code ec;
     std::filesystem::remove(stale, ec);
   }
-  if (auto st = platform::sync_directory(parts_dir); !st) return core::fail(st.error());
+  if (auto st = platform::sync_directory(parts_dir); !st) return base::fail(st.error());
   m.partition_count = written;
   std::string text;
   try {
     text = storage_index_manifest_to_json(m);
   } catch (const std::exception& e) {
-    return core::fail(core::EngineError::storage(e.what()));
+    return base::fail(base::EngineError::storage(e.what()));
   }
   auto path = storage_index_manifest_path(data_dir);
   auto tmp = path;
   tmp.replace_extension("json.tmp");
-  if (auto st = partition_index_detail::write_replace(path, tmp, text); !st) return core::fail(st.error());
-  if (auto st = platform::sync_directory(storage_partition_index_dir(data_dir)); !st) return core::fail(st.error());
+  if (auto st = partition_index_detail::write_replace(path, tmp, text); !st) return base::fail(st.error());
+  if (auto st = platform::sync_directory(storage_partition_index_dir(data_dir)); !st) return base::fail(st.error());
   return m;
 }
 

@@ -22,7 +22,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "storage/value_read.h"
 
 namespace quorvyn::storage {
@@ -83,14 +83,14 @@ std::filesystem::path storage_index_manifest_path(const std::filesystem::path& d
 
 // Replays the segments (missing files skipped, each segment read up to its first
 // unusable frame). EngineError::Io when an existing segment cannot be read.
-core::Result<PartitionReplay> storage_partition_index_replay(const std::filesystem::path& data_dir,
+base::Result<PartitionReplay> storage_partition_index_replay(const std::filesystem::path& data_dir,
                                                              const std::vector<std::uint64_t>& segments);
-core::Result<PartitionPairs> storage_partition_index_replay_prefix(const std::filesystem::path& data_dir,
+base::Result<PartitionPairs> storage_partition_index_replay_prefix(const std::filesystem::path& data_dir,
                                                                    const std::vector<std::uint64_t>& segments,
                                                                    std::string_view prefix);
 
 // Builds the partition files and the manifest for exactly this log state.
-core::Result<IndexManifest> storage_partition_index_build(const std::filesystem::path& data_dir,
+base::Result<IndexManifest> storage_partition_index_build(const std::filesystem::path& data_dir,
                                                           const std::vector<std::uint64_t>& segments,
                                                           std::uint32_t partition_count, std::uint64_t active_len);
 

@@ -29,10 +29,10 @@ std::optional<std::string> refusal_if_pinned(const std::map<std::string, std::st
 
 }  // namespace pin_table_detail
 
-core::Status PinWriteScope::check(std::string_view encoded_key) const {
+base::Status PinWriteScope::check(std::string_view encoded_key) const {
   if (table_->pinned_count() == 0 || PinBypass::active()) return {};
   if (auto refusal = pin_table_detail::refusal_if_pinned(table_->pins_, encoded_key)) {
-    return core::fail(storage_pin_refusal(std::move(*refusal)));
+    return base::fail(storage_pin_refusal(std::move(*refusal)));
   }
   return {};
 }
@@ -70,8 +70,8 @@ void storage_pins_restore(PinTable& table, std::map<std::string, std::string> pi
   table.pinned_count_.store(table.pins_.size(), std::memory_order_release);
 }
 
-core::EngineError storage_pin_refusal(std::string message) {
-  return core::EngineError::storage_refused(core::StorageRefusalClass::PreparedPinRefused, std::move(message));
+base::EngineError storage_pin_refusal(std::string message) {
+  return base::EngineError::storage_refused(base::StorageRefusalClass::PreparedPinRefused, std::move(message));
 }
 
 PinBypass::PinBypass() : previous_(pin_table_detail::pin_bypass_active) { pin_table_detail::pin_bypass_active = true; }

@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/error.h"
+#include "base/error.h"
 
 namespace quorvyn::storage {
 
@@ -57,7 +57,7 @@ class PinWriteScope {
   explicit PinWriteScope(const PinTable& table) : table_(&table), lock_(table.mu_) {}
   // A refusal (class PreparedPinRefused) when the key is pinned and this thread
   // is not applying a prepared transaction's own writes.
-  core::Status check(std::string_view encoded_key) const;
+  base::Status check(std::string_view encoded_key) const;
 
  private:
   const PinTable* table_;
@@ -81,7 +81,7 @@ void storage_pins_release(PinTable& table, std::string_view txn_id);
 void storage_pins_restore(PinTable& table, std::map<std::string, std::string> pins);
 
 // The refusal a writer returns for a pinned key's message.
-core::EngineError storage_pin_refusal(std::string message);
+base::EngineError storage_pin_refusal(std::string message);
 
 // Per-thread switch that lets the two-phase-commit participant apply a prepared
 // transaction's own writes past its pins. Restores the previous value on exit.

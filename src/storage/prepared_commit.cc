@@ -2,7 +2,7 @@
 
 namespace quorvyn::storage {
 
-Status storage_mvcc_commit_prepared(MvccStore& store, std::vector<BatchOp> ops) {
+base::Status storage_mvcc_commit_prepared(MvccStore& store, std::vector<BatchOp> ops) {
   return store.commit_prepared(std::move(ops));
 }
 

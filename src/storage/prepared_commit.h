@@ -24,6 +24,6 @@ namespace quorvyn::storage {
 // them as one commit (timestamp last_commit_ts + 1). No ops: nothing happens and
 // no timestamp is used. A failed before-image read or apply leaves the store and
 // the underlying storage unchanged and is returned as is.
-Status storage_mvcc_commit_prepared(MvccStore& store, std::vector<BatchOp> ops);
+base::Status storage_mvcc_commit_prepared(MvccStore& store, std::vector<BatchOp> ops);
 
 }  // namespace quorvyn::storage

@@ -132,7 +132,7 @@ void storage_recovery_read_segment(RecoveryScan& scan, std::string_view bytes, s
   }
 }
 
-core::Result<RecoveryScan> storage_recovery_full_scan(const std::filesystem::path& data_dir,
+base::Result<RecoveryScan> storage_recovery_full_scan(const std::filesystem::path& data_dir,
                                                       const std::vector<std::uint64_t>& segments,
                                                       const RecoveryProgress& progress_in) {
   RecoveryProgress progress = recovery_detail::with_defaults(progress_in);
@@ -149,7 +149,7 @@ core::Result<RecoveryScan> storage_recovery_full_scan(const std::filesystem::pat
       last_line = static_cast<double>(whole);
     }
     auto bytes = storage_segment_read_all(data_dir, segments[i]);
-    if (!bytes) return core::fail(bytes.error());
+    if (!bytes) return base::fail(bytes.error());
     if (!bytes->has_value()) {
       scan.stats.missing_segments.push_back(segments[i]);
       continue;
@@ -165,7 +165,7 @@ core::Result<RecoveryScan> storage_recovery_full_scan(const std::filesystem::pat
   return scan;
 }
 
-core::Result<std::optional<RecoveryScan>> storage_recovery_tail_scan(const std::filesystem::path& data_dir,
+base::Result<std::optional<RecoveryScan>> storage_recovery_tail_scan(const std::filesystem::path& data_dir,
                                                                      const std::vector<std::uint64_t>& segments,
                                                                      const std::vector<std::uint64_t>& base_segments,
                                                                      std::uint64_t base_len) {
@@ -183,7 +183,7 @@ core::Result<std::optional<RecoveryScan>> storage_recovery_tail_scan(const std::
       continue;
     }
     auto bytes = storage_segment_read_all(data_dir, id);
-    if (!bytes) return core::fail(bytes.error());
+    if (!bytes) return base::fail(bytes.error());
     if (!bytes->has_value()) {
       scan.stats.missing_segments.push_back(id);
       continue;
@@ -213,10 +213,10 @@ std::string storage_recovery_damage_summary(const RecoveryStats& s) {
   return fmt::format("{}", fmt::join(parts, "; "));
 }
 
-core::Status storage_recovery_check(const RecoveryStats& stats, bool allow_checksum_failures) {
+base::Status storage_recovery_check(const RecoveryStats& stats, bool allow_checksum_failures) {
   std::string summary = storage_recovery_damage_summary(stats);
   if (summary.empty() || allow_checksum_failures) return {};
-  return core::fail(core::EngineError::storage(fmt::format(
+  return base::fail(base::EngineError::storage(fmt::format(
       "storage recovery found damage: {}; the records in them cannot be read, so the data dir is not opened. Run "
       "`quorvyn storage check` to inspect it, restore the files from a backup, or set allow_checksum_failures = true "
       "in [storage] to open it without them",

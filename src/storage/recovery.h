@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "storage/frame.h"
 #include "storage/storage.h"
 
@@ -75,7 +75,7 @@ struct RecoveryProgress {
 
 // Replays `segments` in order. EngineError::Io only when a segment that exists
 // cannot be read. Prints "[storage] recovery in progress: ..." lines for long scans.
-core::Result<RecoveryScan> storage_recovery_full_scan(const std::filesystem::path& data_dir,
+base::Result<RecoveryScan> storage_recovery_full_scan(const std::filesystem::path& data_dir,
                                                       const std::vector<std::uint64_t>& segments,
                                                       const RecoveryProgress& progress = {});
 
@@ -84,7 +84,7 @@ core::Result<RecoveryScan> storage_recovery_full_scan(const std::filesystem::pat
 // cannot be resumed from: the base is empty, is not a prefix of the current list,
 // or a file is shorter than the offset it should resume from. Missing files are
 // listed in missing_segments (for base segments too) and skipped.
-core::Result<std::optional<RecoveryScan>> storage_recovery_tail_scan(const std::filesystem::path& data_dir,
+base::Result<std::optional<RecoveryScan>> storage_recovery_tail_scan(const std::filesystem::path& data_dir,
                                                                      const std::vector<std::uint64_t>& segments,
                                                                      const std::vector<std::uint64_t>& base_segments,
                                                                      std::uint64_t base_len);
@@ -105,6 +105,6 @@ std::string storage_recovery_damage_summary(const RecoveryStats& stats);
 // frames, sealed segments cut short, missing segment files) unless
 // `allow_checksum_failures`; EngineError::Storage naming what was found and the
 // setting that overrides it.
-core::Status storage_recovery_check(const RecoveryStats& stats, bool allow_checksum_failures);
+base::Status storage_recovery_check(const RecoveryStats& stats, bool allow_checksum_failures);
 
 }  // namespace quorvyn::storage

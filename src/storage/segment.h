@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "core/error.h"
+#include "base/error.h"
 
 namespace quorvyn::storage {
 
@@ -20,11 +20,11 @@ std::string storage_segment_file_name(std::uint64_t id);
 
 // Removes a file (and makes the unlink durable); returns the OS error if any.
 // A missing file is not an error.
-core::Status storage_remove_path(const std::filesystem::path& path);
+base::Status storage_remove_path(const std::filesystem::path& path);
 
 // The whole segment file; nothing when it does not exist; EngineError::Io for
 // any other failure.
-core::Result<std::optional<std::string>> storage_segment_read_all(const std::filesystem::path& data_dir,
+base::Result<std::optional<std::string>> storage_segment_read_all(const std::filesystem::path& data_dir,
                                                                   std::uint64_t id);
 
 }  // namespace quorvyn::storage

@@ -26,7 +26,7 @@
 #include <variant>
 #include <vector>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "storage/key.h"
 
 namespace quorvyn::storage {
@@ -107,25 +107,25 @@ class Storage {
  public:
   virtual ~Storage() = default;
 
-  virtual core::Status put(StorageKey key, StorageValue value) = 0;
-  virtual Result<std::optional<StorageValue>> get(const StorageKey& key) = 0;
+  virtual base::Status put(StorageKey key, StorageValue value) = 0;
+  virtual base::Result<std::optional<StorageValue>> get(const StorageKey& key) = 0;
   // `delete` is a C++ keyword; this is the interface's delete operation.
-  virtual core::Status delete_key(const StorageKey& key) = 0;
+  virtual base::Status delete_key(const StorageKey& key) = 0;
   // Every live entry whose encoded key starts with `prefix`, in key order.
-  virtual Result<KeyValueList> scan_prefix(std::string_view prefix) = 0;
+  virtual base::Result<KeyValueList> scan_prefix(std::string_view prefix) = 0;
   // Examines at most max(1, limit) keys under `prefix` (after `after` when given)
   // and returns the expired ones; absent when the store cannot enumerate them.
-  virtual std::optional<Result<ExpiredKeys>> list_expired(std::string_view prefix, const std::optional<Bytes>& after,
+  virtual std::optional<base::Result<ExpiredKeys>> list_expired(std::string_view prefix, const std::optional<Bytes>& after,
                                                           std::uint64_t limit) = 0;
-  virtual core::Status flush() = 0;
-  virtual core::Status close() = 0;
-  virtual core::Status commit_batch(std::vector<BatchOp> ops) = 0;
+  virtual base::Status flush() = 0;
+  virtual base::Status close() = 0;
+  virtual base::Status commit_batch(std::vector<BatchOp> ops) = 0;
   virtual bool commit_batch_is_durable_and_atomic() const = 0;
   // The key pin table of two-phase commit, or none for stores that have none.
   virtual std::shared_ptr<PinTable> pinned_keys() const = 0;
   // Point read through the engine's paged and cached read path.
-  virtual Result<std::optional<StorageValue>> get_entry(const StorageKey& key) = 0;
-  virtual Result<NamespaceScanPage> scan_namespace(DataModel model, std::string_view database, std::string_view ns,
+  virtual base::Result<std::optional<StorageValue>> get_entry(const StorageKey& key) = 0;
+  virtual base::Result<NamespaceScanPage> scan_namespace(DataModel model, std::string_view database, std::string_view ns,
                                                    const NamespaceScanOptions& options) = 0;
 };
 

@@ -115,16 +115,16 @@ ValueReadStats& storage_thread_read_stats() {
   return stats;
 }
 
-core::EngineError storage_corrupt_value_error(const ValueLocation& loc, std::string_view detail) {
-  return core::EngineError::storage(fmt::format(
+base::EngineError storage_corrupt_value_error(const ValueLocation& loc, std::string_view detail) {
+  return base::EngineError::storage(fmt::format(
       "quorvyn_storage: corrupt value at segment {} offset {} (frame_len {}, member {}): {}; refusing to report a "
       "corrupt record as a missing key",
       loc.segment, loc.offset, loc.frame_len, loc.member, detail));
 }
 
-core::Result<Bytes> storage_read_value_at(const std::filesystem::path& data_dir, const ValueLocation& loc) {
+base::Result<Bytes> storage_read_value_at(const std::filesystem::path& data_dir, const ValueLocation& loc) {
   auto file = platform::File::open(storage_segment_path(data_dir, loc.segment), platform::File::Mode::ReadOnly);
-  if (!file) return core::fail(file.error());
+  if (!file) return base::fail(file.error());
   std::expected<Bytes, std::string> value;
   if (loc.member_offset != 0) {
     value = value_read_detail::value_of_v2_member(*file, loc);
@@ -138,7 +138,7 @@ core::Result<Bytes> storage_read_value_at(const std::filesystem::path& data_dir,
                                                 : value_read_detail::value_of_v1_member(*frame, loc.member);
     }
   }
-  if (!value) return core::fail(storage_corrupt_value_error(loc, value.error()));
+  if (!value) return base::fail(storage_corrupt_value_error(loc, value.error()));
   return std::move(*value);
 }
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "storage/frame.h"
 #include "storage/key.h"
 
@@ -43,9 +43,9 @@ ValueReadStats& storage_thread_read_stats();
 // cannot be opened; otherwise every defect is EngineError::Storage
 // "quorvyn_storage: corrupt value at segment {} offset {} (frame_len {}, member {}):
 // {detail}; refusing to report a corrupt record as a missing key".
-core::Result<Bytes> storage_read_value_at(const std::filesystem::path& data_dir, const ValueLocation& loc);
+base::Result<Bytes> storage_read_value_at(const std::filesystem::path& data_dir, const ValueLocation& loc);
 
 // The corrupt-value error for a location and a detail.
-core::EngineError storage_corrupt_value_error(const ValueLocation& loc, std::string_view detail);
+base::EngineError storage_corrupt_value_error(const ValueLocation& loc, std::string_view detail);
 
 }  // namespace quorvyn::storage

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/config/config_changes.h"
+#include "config/config_changes.h"
 #include "protocol/roles.h"
 
 namespace quorvyn::core {
@@ -26,7 +26,7 @@ TEST(ConfigChecks, ChatModelRule) {
       {"https://models.internal", "m", std::nullopt},
   };
   for (const auto& c : cases) {
-    ChatModelConfig cfg;
+    config::ChatModelConfig cfg;
     cfg.url = c.url;
     cfg.model = c.model;
     EXPECT_EQ(config_chat_model_rule(cfg), c.want) << c.url;
@@ -52,7 +52,7 @@ TEST(ConfigChecks, ChangedSettingsPaths) {
   };
   for (const auto& c : cases) {
     std::vector<std::string> out;
-    config_json_changed_paths("", c.a, c.b, out);
+    config::config_json_changed_paths("", c.a, c.b, out);
     EXPECT_EQ(out, c.want) << c.a.dump() << " -> " << c.b.dump();
   }
 }

@@ -13,7 +13,7 @@ using testing::op_from_value;
 
 std::string admin(const std::string& payload) { return R"({"Admin":)" + payload + "}"; }
 
-const AdminOp& admin_of(const Result<RequestOp>& r) { return std::get<AdminOp>(*r); }
+const AdminOp& admin_of(const base::Result<RequestOp>& r) { return std::get<AdminOp>(*r); }
 
 TEST(AdminOpRead, GoodForms) {
   for (const auto& text : {admin(R"("Ping")"), admin(R"({"Ping":null})")}) {

@@ -26,14 +26,14 @@ TEST(CacheOpListFromValue, ElementShapes) {
     SCOPED_TRACE(c.value);
     auto r = op_cache_op_list_from_value(nlohmann::json::parse(c.value));
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().kind(), core::EngineError::Kind::Serde);
+    EXPECT_EQ(r.error().kind(), base::EngineError::Kind::Serde);
     EXPECT_EQ(r.error().message(), c.text);
   }
   // A well-shaped command reaches the family's reader, which this build lacks.
   for (const char* value : {R"(["Ping"])", R"([{"Get":{"key":"a"}}])"}) {
     auto r = op_cache_op_list_from_value(nlohmann::json::parse(value));
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().kind(), core::EngineError::Kind::InvalidRequest);
+    EXPECT_EQ(r.error().kind(), base::EngineError::Kind::InvalidRequest);
     EXPECT_EQ(r.error().message(), "the `Cache` operation family is not available in this build");
   }
 }

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "model/json/json.h"
+#include "base/json/json.h"
 #include "model/op_test_util.h"
 
 namespace quorvyn::model {
@@ -13,11 +13,11 @@ namespace {
 using testing::has_position;
 using testing::strip_position;
 
-Result<CachePolicy> policy(std::string_view text) {
-  JsonText t(text);
+base::Result<CachePolicy> policy(std::string_view text) {
+  base::JsonText t(text);
   auto p = op_cache_policy_deserialize(t);
   if (!p) return p;
-  if (auto s = t.finish(); !s) return core::fail(std::move(s.error()));
+  if (auto s = t.finish(); !s) return base::fail(std::move(s.error()));
   return p;
 }
 

@@ -19,7 +19,7 @@ TEST(ScoreBoundRead, Forms) {
     auto t = read_text_with(op_score_bound_deserialize, text);
     ASSERT_TRUE(t) << t.error().message();
     EXPECT_EQ(*t, (ScoreBound{1.5, true}));
-    auto v = op_score_bound_from_value(*parse_json_strict(text));
+    auto v = op_score_bound_from_value(*base::parse_json_strict(text));
     ASSERT_TRUE(v) << v.error().message();
     EXPECT_EQ(*v, (ScoreBound{1.5, true}));
   }
@@ -45,7 +45,7 @@ TEST(ScoreBoundRead, Forms) {
   };
   check_record_cases(cases, op_score_bound_deserialize, op_score_bound_from_value);
   // The parsed object keeps the last of a repeated member.
-  auto last = op_score_bound_from_value(*parse_json_strict(R"({"value":1,"value":2,"exclusive":true})"));
+  auto last = op_score_bound_from_value(*base::parse_json_strict(R"({"value":1,"value":2,"exclusive":true})"));
   ASSERT_TRUE(last);
   EXPECT_EQ(last->value, 2.0);
 }
@@ -56,7 +56,7 @@ TEST(CacheEntryListRead, Forms) {
   auto t = read_text_with(op_cache_entry_list_deserialize, text);
   ASSERT_TRUE(t) << t.error().message();
   EXPECT_EQ(*t, want);
-  auto v = op_cache_entry_list_from_value(*parse_json_strict(text));
+  auto v = op_cache_entry_list_from_value(*base::parse_json_strict(text));
   ASSERT_TRUE(v) << v.error().message();
   EXPECT_EQ(*v, want);
 

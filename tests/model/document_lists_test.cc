@@ -14,7 +14,7 @@ TEST(AggregatePipelineRead, StagesKeepNameAndPayloadInOrder) {
   const char* text = R"([{"Match":{"Eq":["a",1]}},{"Group":{"by":{"Field":"k"}}},{"Limit":5},{"Sort":[["a",true]]}])";
   auto t = read_text_with(op_aggregate_pipeline_deserialize, text);
   ASSERT_TRUE(t) << t.error().message();
-  auto v = op_aggregate_pipeline_from_value(*parse_json_strict(text));
+  auto v = op_aggregate_pipeline_from_value(*base::parse_json_strict(text));
   ASSERT_TRUE(v) << v.error().message();
   EXPECT_EQ(*t, *v);
   ASSERT_EQ(t->size(), 4u);

@@ -18,7 +18,7 @@ TEST(SortKeyRead, Forms) {
     ASSERT_TRUE(r) << r.error().message();
     EXPECT_EQ(*r, (std::vector<SortKey>{{"age", false, {}}}));
   }
-  auto desc = op_sort_key_from_value(*parse_json_strict(R"([["age",true,{"numeric":true}],["b",false,[true]]])"));
+  auto desc = op_sort_key_from_value(*base::parse_json_strict(R"([["age",true,{"numeric":true}],["b",false,[true]]])"));
   ASSERT_TRUE(desc) << desc.error().message();
   EXPECT_EQ(*desc, (std::vector<SortKey>{{"age", true, {false, true}}, {"b", false, {true, false}}}));
   check_record_cases(
@@ -52,9 +52,9 @@ TEST(CollationRead, Value) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(testing::outcome(op_collation_from_value(*parse_json_strict(c.text))), c.result);
+    EXPECT_EQ(testing::outcome(op_collation_from_value(*base::parse_json_strict(c.text))), c.result);
   }
-  EXPECT_EQ(*op_collation_from_value(*parse_json_strict(R"({"numeric":true})")), (Collation{false, true}));
+  EXPECT_EQ(*op_collation_from_value(*base::parse_json_strict(R"({"numeric":true})")), (Collation{false, true}));
 }
 
 TEST(DocumentProjectionRead, Forms) {
@@ -113,7 +113,7 @@ TEST(ArrayInsertAndPopMapRead, Forms) {
   EXPECT_EQ(ins->begin()->first, "a");
   EXPECT_EQ(ins->at("a"), (ArrayInsert{2, {}}));
   EXPECT_EQ(ins->at("b"), (ArrayInsert{18446744073709551615ull, {true}}));
-  auto first = op_array_insert_read(*parse_json_strict(R"({"p":{"at":0,"values":[1,"x",null]}})"));
+  auto first = op_array_insert_read(*base::parse_json_strict(R"({"p":{"at":0,"values":[1,"x",null]}})"));
   ASSERT_TRUE(first);
   EXPECT_EQ(first->at("p").values, (std::vector<nlohmann::json>{1, "x", nullptr}));
   check_record_cases(
@@ -164,9 +164,9 @@ TEST(GeoPairRead, Forms) {
 }
 
 TEST(SortKeyValue, CollationOnlyWhenAFlagIsSet) {
-  EXPECT_EQ(json_dump(op_sort_keys_to_value({})), "[]");
+  EXPECT_EQ(base::json_dump(op_sort_keys_to_value({})), "[]");
   std::vector<SortKey> keys = {{"a", false, {}}, {"b", true, {false, true}}, {"c", false, {true, false}}};
-  EXPECT_EQ(json_dump(op_sort_keys_to_value(keys)),
+  EXPECT_EQ(base::json_dump(op_sort_keys_to_value(keys)),
             R"([{"descending":false,"field":"a"},)"
             R"({"collation":{"case_insensitive":false,"numeric":true},"descending":true,"field":"b"},)"
             R"({"collation":{"case_insensitive":true,"numeric":false},"descending":false,"field":"c"}])");

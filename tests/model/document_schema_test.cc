@@ -34,7 +34,7 @@ TEST(DocumentSchemaRead, Forms) {
   EXPECT_EQ(s.fields.at("b").min_length, 0u);
   EXPECT_EQ(s.fields.at("b").one_of, (std::vector<nlohmann::json>{1, "x", nullptr, {{"k", 2}}}));
 
-  auto v = op_field_rule_from_value(*parse_json_strict(R"({"r":{"minimum":3,"maximum":1}})"));
+  auto v = op_field_rule_from_value(*base::parse_json_strict(R"({"r":{"minimum":3,"maximum":1}})"));
   ASSERT_TRUE(v) << v.error().message();
   EXPECT_EQ(v->at("r").minimum, 3.0);
 

@@ -44,7 +44,7 @@ TEST(DocumentUpdateRead, Forms) {
           {"1", "invalid type: integer `1`, expected struct DocumentUpdate"},
       },
       op_document_update_deserialize_a);
-  auto ten = read_json_value<DocumentUpdate>(*parse_json_strict("[{},{},[],{},{},{},{},{},{},1]"));
+  auto ten = base::read_json_value<DocumentUpdate>(*base::parse_json_strict("[{},{},[],{},{},{},{},{},{},1]"));
   ASSERT_FALSE(ten);
   EXPECT_EQ(ten.error().message(), "invalid length 10, expected fewer elements in array");
   EXPECT_EQ(op_document_update_field_id("set"), 0u);

@@ -11,11 +11,11 @@
 namespace quorvyn::model {
 namespace {
 
-Result<std::map<std::string, FieldRule>> read_fields(std::string_view text) {
-  JsonText t(text);
+base::Result<std::map<std::string, FieldRule>> read_fields(std::string_view text) {
+  base::JsonText t(text);
   auto r = op_field_rule_read_struct(t);
   if (!r) return r;
-  if (auto s = t.finish(); !s) return core::fail(s.error());
+  if (auto s = t.finish(); !s) return base::fail(s.error());
   return r;
 }
 

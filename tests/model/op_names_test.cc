@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "model/json/json.h"
+#include "base/json/json.h"
 #include "model/op_field_names.h"
 #include "model/op_test_util.h"
 
@@ -13,25 +13,25 @@ using testing::strip_position;
 
 template <typename E>
 std::string text_error(std::string_view text) {
-  auto r = read_json_text<E>(text);
+  auto r = base::read_json_text<E>(text);
   return r ? "<ok>" : strip_position(r.error().message());
 }
 template <typename E>
 std::string value_error(std::string_view text) {
-  auto v = parse_json_strict(text);
+  auto v = base::parse_json_strict(text);
   if (!v) return v.error().message();
-  auto r = read_json_value<E>(*v);
+  auto r = base::read_json_value<E>(*v);
   return r ? "<ok>" : r.error().message();
 }
 
 TEST(OpNames, ReadsByExactName) {
-  EXPECT_EQ(read_json_text<ReadConsistency>(R"("eventual")").value(), ReadConsistency::Eventual);
-  EXPECT_EQ(read_json_text<ReadConsistency>(R"({"eventual":null})").value(), ReadConsistency::Eventual);
-  EXPECT_EQ(read_json_text<DistanceMetric>(R"("l1")").value(), DistanceMetric::L1);
+  EXPECT_EQ(base::read_json_text<ReadConsistency>(R"("eventual")").value(), ReadConsistency::Eventual);
+  EXPECT_EQ(base::read_json_text<ReadConsistency>(R"({"eventual":null})").value(), ReadConsistency::Eventual);
+  EXPECT_EQ(base::read_json_text<DistanceMetric>(R"("l1")").value(), DistanceMetric::L1);
   EXPECT_EQ(static_cast<int>(DistanceMetric::L1), 3);
   EXPECT_EQ(static_cast<int>(DistanceMetric::L2), 2);
-  EXPECT_EQ(read_json_text<FieldType>(R"("null")").value(), FieldType::Null);
-  EXPECT_EQ(read_json_text<ArrayEnd>(R"("last")").value(), ArrayEnd::Last);
+  EXPECT_EQ(base::read_json_text<FieldType>(R"("null")").value(), FieldType::Null);
+  EXPECT_EQ(base::read_json_text<ArrayEnd>(R"("last")").value(), ArrayEnd::Last);
   EXPECT_EQ(op_enum_name(BitOperation::Xor), "Xor");
   EXPECT_EQ(op_enum_debug_name(OutputFormat::Markdown), "Markdown");
   EXPECT_EQ(op_enum_from_name<CacheScope>("region"), CacheScope::Region);
@@ -54,7 +54,7 @@ TEST(OpNames, Errors) {
   EXPECT_EQ(value_error<ReadConsistency>("{}"), "invalid value: map, expected map with a single key");
   EXPECT_EQ(text_error<ReadConsistency>(R"({"eventual":null,"local_fast":null})"), "expected value");
   EXPECT_EQ(text_error<ReadConsistency>(R"({"eventual":{}})"), "invalid type: map, expected unit");
-  EXPECT_EQ(text_error<RaftPeerRole>(R"("leader")"), "unknown variant `leader`, expected `voter` or `learner`");
+  EXPECT_EQ(text_error<config::RaftPeerRole>(R"("leader")"), "unknown variant `leader`, expected `voter` or `learner`");
   EXPECT_EQ(text_error<WeightTransform>(R"("log")"),
             "unknown variant `log`, expected one of `identity`, `inverse`, `negative_log`");
 }

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "model/json/json.h"
+#include "base/json/json.h"
 #include "model/request_op.h"
 
 namespace quorvyn::model::testing {
@@ -21,18 +21,18 @@ inline std::string strip_position(const std::string& m) {
 inline bool has_position(const std::string& m) { return m.rfind(" at line ") != std::string::npos; }
 
 // The operation alone as text (byte input by default, as native frames read it).
-inline Result<RequestOp> op_from_text(std::string_view text, JsonInput input = JsonInput::Bytes) {
+inline base::Result<RequestOp> op_from_text(std::string_view text, base::JsonInput input = base::JsonInput::Bytes) {
   return op_request_op_from_text(text, input);
 }
 
 // Parsed first, then read in the value form.
-inline Result<RequestOp> op_from_value(std::string_view text) {
-  auto v = parse_json_strict(text);
-  if (!v) return core::fail(std::move(v.error()));
+inline base::Result<RequestOp> op_from_value(std::string_view text) {
+  auto v = base::parse_json_strict(text);
+  if (!v) return base::fail(std::move(v.error()));
   return op_request_op_from_value(*v);
 }
 
-inline std::string error_of(const Result<RequestOp>& r) { return r ? std::string("<ok>") : r.error().message(); }
+inline std::string error_of(const base::Result<RequestOp>& r) { return r ? std::string("<ok>") : r.error().message(); }
 
 }  // namespace quorvyn::model::testing
 

@@ -7,8 +7,8 @@
 namespace quorvyn::model {
 namespace {
 
-using core::RaftPeerConfig;
-using core::RaftPeerRole;
+using config::RaftPeerConfig;
+using config::RaftPeerRole;
 using testing::check_record_cases;
 using testing::read_text_with;
 
@@ -17,21 +17,21 @@ TEST(RaftPeerRead, Forms) {
                           R"([{"id":"a","address":"h:1"},["a","h:1"],{"role":{"learner":null},"address":"","id":"b"},)"
                           R"(["c","h:3","learner"],{"id":"a","address":"h:9","role":"voter"}])");
   ASSERT_TRUE(r) << r.error().message();
-  const std::vector<RaftPeerConfig> want = {{"a", "h:1", RaftPeerRole::Voter},
-                                            {"a", "h:1", RaftPeerRole::Voter},
-                                            {"b", "", RaftPeerRole::Learner},
-                                            {"c", "h:3", RaftPeerRole::Learner},
-                                            {"a", "h:9", RaftPeerRole::Voter}};
+  const std::vector<config::RaftPeerConfig> want = {{"a", "h:1", config::RaftPeerRole::Voter},
+                                            {"a", "h:1", config::RaftPeerRole::Voter},
+                                            {"b", "", config::RaftPeerRole::Learner},
+                                            {"c", "h:3", config::RaftPeerRole::Learner},
+                                            {"a", "h:9", config::RaftPeerRole::Voter}};
   EXPECT_EQ(*r, want);
-  auto one = op_raft_peer_config_from_value(*parse_json_strict(R"({"id":"x","address":"y","role":"learner"})"));
+  auto one = op_raft_peer_config_from_value(*base::parse_json_strict(R"({"id":"x","address":"y","role":"learner"})"));
   ASSERT_TRUE(one) << one.error().message();
-  EXPECT_EQ(*one, (RaftPeerConfig{"x", "y", RaftPeerRole::Learner}));
+  EXPECT_EQ(*one, (config::RaftPeerConfig{"x", "y", config::RaftPeerRole::Learner}));
 }
 
 TEST(RaftPeerRead, Refused) {
   auto list_from_value = [](const nlohmann::json& v) {
-    return read_json_value(
-        v, JsonVectorReader<std::decay_t<decltype(op_raft_peer_config_reader())>>{op_raft_peer_config_reader()});
+    return base::read_json_value(
+        v, base::JsonVectorReader<std::decay_t<decltype(op_raft_peer_config_reader())>>{op_raft_peer_config_reader()});
   };
   check_record_cases(
       {

@@ -9,17 +9,17 @@
 
 #include <gtest/gtest.h>
 
-#include "model/json/json.h"
+#include "base/json/json.h"
 #include "model/op_test_util.h"
 
 namespace quorvyn::model::testing {
 
 template <typename Fn>
-auto read_text_with(Fn fn, std::string_view text) -> decltype(fn(std::declval<JsonText&>())) {
-  JsonText t(text);
+auto read_text_with(Fn fn, std::string_view text) -> decltype(fn(std::declval<base::JsonText&>())) {
+  base::JsonText t(text);
   auto r = fn(t);
   if (!r) return r;
-  if (auto s = t.finish(); !s) return core::fail(std::move(s.error()));
+  if (auto s = t.finish(); !s) return base::fail(std::move(s.error()));
   return r;
 }
 
@@ -48,7 +48,7 @@ void check_record_cases(const std::vector<RecordCase>& cases, TextFn text_fn, Va
       }
     }
     if (c.value_result) {
-      auto parsed = parse_json_strict(c.text);
+      auto parsed = base::parse_json_strict(c.text);
       ASSERT_TRUE(parsed) << parsed.error().message();
       auto r = value_fn(*parsed);
       EXPECT_EQ(outcome(r), c.value_result);
@@ -61,7 +61,7 @@ void check_record_cases(const std::vector<RecordCase>& cases, TextFn text_fn, Va
 
 template <typename TextFn>
 void check_text_cases(const std::vector<RecordCase>& cases, TextFn text_fn) {
-  check_record_cases(cases, text_fn, [](const nlohmann::json&) { return Result<int>(0); });
+  check_record_cases(cases, text_fn, [](const nlohmann::json&) { return base::Result<int>(0); });
 }
 
 }  // namespace quorvyn::model::testing

@@ -20,8 +20,8 @@ const SqlQuery& as_query(const RequestOp& op) { return std::get<SqlQuery>(std::g
 
 TEST(RequestOpRead, SqlQueryReadsInEveryForm) {
   const std::string text = R"({"Sql":{"Query":{"sql":"select 1"}}})";
-  Result<RequestOp> reads[] = {op_from_value(text), op_from_text(text, JsonInput::Bytes),
-                               op_from_text(text, JsonInput::Text)};
+  base::Result<RequestOp> reads[] = {op_from_value(text), op_from_text(text, base::JsonInput::Bytes),
+                               op_from_text(text, base::JsonInput::Text)};
   for (auto& r : reads) {
     ASSERT_TRUE(r) << r.error().message();
     EXPECT_EQ(op_family(*r), OpFamily::Sql);
@@ -121,7 +121,7 @@ TEST(RequestOpRead, PositionsOfTextErrors) {
 
 TEST(RequestOpRead, ByteInputChecksUtf8) {
   const std::string text = "{\"Sql\":{\"Query\":{\"sql\":\"\xff\"}}}";
-  EXPECT_EQ(strip_position(error_of(op_from_text(text, JsonInput::Bytes))), "invalid unicode code point");
+  EXPECT_EQ(strip_position(error_of(op_from_text(text, base::JsonInput::Bytes))), "invalid unicode code point");
 }
 
 TEST(RequestOpRead, NestingLimit) {
@@ -137,10 +137,10 @@ TEST(RequestOpRead, PendingFamiliesAreRefused) {
   for (const char* text : {R"({"Document":{"Insert":{}}})", R"({"Cache":"Ping"})", R"({"Vector":"ListCollections"})",
                            R"({"Graph":"ListGraphs"})"}) {
     SCOPED_TRACE(text);
-    Result<RequestOp> reads[] = {op_from_value(text), op_from_text(text)};
+    base::Result<RequestOp> reads[] = {op_from_value(text), op_from_text(text)};
     for (auto& r : reads) {
       ASSERT_FALSE(r);
-      EXPECT_EQ(r.error().kind(), core::EngineError::Kind::InvalidRequest);
+      EXPECT_EQ(r.error().kind(), base::EngineError::Kind::InvalidRequest);
       EXPECT_NE(r.error().message().find("operation family is not available in this build"), std::string::npos);
     }
   }
@@ -150,7 +150,7 @@ TEST(RequestOpRead, PendingFamiliesAreRefused) {
 
 TEST(RequestOpRead, FieldReadLeavesTheRest) {
   const std::string text = R"({"Admin":"Ping"}, "next")";
-  JsonText t(text);
+  base::JsonText t(text);
   auto op = op_request_op_field_read(t);
   ASSERT_TRUE(op) << op.error().message();
   EXPECT_TRUE(std::holds_alternative<AdminPing>(std::get<AdminOp>(*op)));

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "model/json/json.h"
+#include "base/json/json.h"
 #include "model/op_test_util.h"
 #include "model/principal.h"
 
@@ -11,7 +11,7 @@ namespace {
 
 using testing::strip_position;
 
-Result<RequestOptions> options(std::string_view text) { return read_json_text<RequestOptions>(text); }
+base::Result<RequestOptions> options(std::string_view text) { return base::read_json_text<RequestOptions>(text); }
 std::string options_error(std::string_view text) {
   auto r = options(text);
   return r ? "<ok>" : strip_position(r.error().message());
@@ -27,9 +27,9 @@ TEST(RequestOptionsRead, Defaults) {
     EXPECT_EQ(r->output, OutputFormat::Native);
     EXPECT_EQ(r->consistency, ReadConsistency::StrongPrimary);
   }
-  auto parsed = parse_json_strict("[]");
+  auto parsed = base::parse_json_strict("[]");
   ASSERT_TRUE(parsed);
-  EXPECT_EQ(read_json_value<RequestOptions>(*parsed), RequestOptions{});
+  EXPECT_EQ(base::read_json_value<RequestOptions>(*parsed), RequestOptions{});
 }
 
 TEST(RequestOptionsRead, Values) {
@@ -85,11 +85,11 @@ TEST(RequestOptionsRead, Errors) {
 }
 
 TEST(PrincipalRead, FormsAndErrors) {
-  auto read = [](std::string_view text) -> Result<std::optional<Principal>> {
-    JsonText t(text);
+  auto read = [](std::string_view text) -> base::Result<std::optional<Principal>> {
+    base::JsonText t(text);
     auto r = op_principal_deserialize(t);
     if (!r) return r;
-    if (auto s = t.finish(); !s) return core::fail(std::move(s.error()));
+    if (auto s = t.finish(); !s) return base::fail(std::move(s.error()));
     return r;
   };
   auto none = read("null");

@@ -12,11 +12,11 @@ using testing::check_record_cases;
 using testing::read_text_with;
 using testing::RecordCase;
 
-Result<std::vector<ShardEntry>> entries_from_value(const nlohmann::json& v) {
-  return read_json_value<std::vector<ShardEntry>>(v);
+base::Result<std::vector<ShardEntry>> entries_from_value(const nlohmann::json& v) {
+  return base::read_json_value<std::vector<ShardEntry>>(v);
 }
-Result<std::vector<VectorUpsert>> items_from_value(const nlohmann::json& v) {
-  return read_json_value<std::vector<VectorUpsert>>(v);
+base::Result<std::vector<VectorUpsert>> items_from_value(const nlohmann::json& v) {
+  return base::read_json_value<std::vector<VectorUpsert>>(v);
 }
 
 const ShardEntry kUsers{"users", {107}, {118}, std::nullopt, 3, false, ""};
@@ -32,7 +32,7 @@ TEST(ShardEntryRead, Accepted) {
     auto r = read_text_with(op_shard_entry_list_deserialize, text);
     ASSERT_TRUE(r) << r.error().message();
     EXPECT_EQ(*r, std::vector<ShardEntry>{kUsers});
-    auto v = entries_from_value(*parse_json_strict(text));
+    auto v = entries_from_value(*base::parse_json_strict(text));
     ASSERT_TRUE(v) << v.error().message();
     EXPECT_EQ(*v, std::vector<ShardEntry>{kUsers});
   }

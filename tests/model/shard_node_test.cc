@@ -59,8 +59,8 @@ TEST(DistanceMetricRead, Forms) {
 }
 
 TEST(ShardNodeValue, OneObjectPerNodeInOrder) {
-  EXPECT_EQ(json_dump(op_shard_nodes_to_value({})), "[]");
-  EXPECT_EQ(json_dump(op_shard_nodes_to_value({{"n2", "10.0.0.2:7000"}, {"n1", "h:1"}})),
+  EXPECT_EQ(base::json_dump(op_shard_nodes_to_value({})), "[]");
+  EXPECT_EQ(base::json_dump(op_shard_nodes_to_value({{"n2", "10.0.0.2:7000"}, {"n1", "h:1"}})),
             R"([{"address":"10.0.0.2:7000","id":"n2"},{"address":"h:1","id":"n1"}])");
 }
 

@@ -47,7 +47,7 @@ TEST(TwoPcOpRead, Forms) {
   // A prepare's document operation waits for the document family.
   auto prepare = op_from_text(twopc(R"({"Prepare":{"txn":"t","coordinator":"c","database":"d","op":"x"}})"));
   ASSERT_FALSE(prepare);
-  EXPECT_EQ(prepare.error().kind(), core::EngineError::Kind::InvalidRequest);
+  EXPECT_EQ(prepare.error().kind(), base::EngineError::Kind::InvalidRequest);
 }
 
 TEST(SqlLlmOpRead, Forms) {

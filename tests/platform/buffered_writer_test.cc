@@ -31,7 +31,7 @@ TEST(BufferedFileWriterTest, AFileFailureIsReturnedAndSticks) {
   ASSERT_TRUE(w.write("ab"));  // buffered: nothing reaches the file yet
   auto first = w.write("cdef");
   ASSERT_FALSE(first.has_value());
-  EXPECT_EQ(first.error().kind(), core::EngineError::Kind::Io);
+  EXPECT_EQ(first.error().kind(), base::EngineError::Kind::Io);
   // Later calls keep failing with the same error instead of writing a file with a hole.
   auto again = w.write("g");
   ASSERT_FALSE(again.has_value());

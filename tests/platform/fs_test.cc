@@ -20,7 +20,7 @@ TEST(FsTest, MissingFileIsIoErrorWithSystemText) {
   test_util::TempDir dir;
   auto r = read_file(dir.path() / "absent");
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().kind(), core::EngineError::Kind::Io);
+  EXPECT_EQ(r.error().kind(), base::EngineError::Kind::Io);
   EXPECT_NE(r.error().to_string().find("No such file or directory"), std::string::npos);
 }
 

@@ -23,21 +23,21 @@ void echo_four(SSL* ssl) {
   if (tls_test::ssl_read_n(ssl, buf, 4)) SSL_write(ssl, buf, 4);
 }
 
-core::Result<TlsStream> open_tls(std::uint16_t port, const TlsClientOptions& options) {
+base::Result<TlsStream> open_tls(std::uint16_t port, const TlsClientOptions& options) {
   NetTimeouts t{std::chrono::seconds(5), std::chrono::seconds(5), std::chrono::seconds(5)};
   auto sock = NetSocket::connect("127.0.0.1", port, t);
-  if (!sock) return core::fail(sock.error());
+  if (!sock) return base::fail(sock.error());
   return TlsStream::client(std::move(*sock), options);
 }
 
 // Writes "ping" and reads the 4-byte echo; the handshake runs on the write.
-core::Result<std::string> round_trip(TlsStream& s) {
-  if (auto w = s.write_all("ping"); !w) return core::fail(w.error());
+base::Result<std::string> round_trip(TlsStream& s) {
+  if (auto w = s.write_all("ping"); !w) return base::fail(w.error());
   std::string got;
   char buf[16];
   while (got.size() < 4) {
     auto r = s.read_some(buf, sizeof buf);
-    if (!r) return core::fail(r.error());
+    if (!r) return base::fail(r.error());
     if (*r == 0) break;
     got.append(buf, *r);
   }
@@ -82,7 +82,7 @@ TEST_F(TlsClientTest, UntrustedOrMismatchedServerFailsAtTheHandshake) {
     ASSERT_TRUE(s) << s.error().message();  // set-up passes; the handshake refuses
     auto echoed = round_trip(*s);
     ASSERT_FALSE(echoed);
-    EXPECT_EQ(echoed.error().kind(), core::EngineError::Kind::Io);
+    EXPECT_EQ(echoed.error().kind(), base::EngineError::Kind::Io);
     EXPECT_NE(echoed.error().message().find("certificate verify failed"), std::string::npos)
         << echoed.error().message();
     s->close();
@@ -146,7 +146,7 @@ TEST_F(TlsClientTest, SetUpRefusalsNameTheFaultInOrder) {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     auto s = TlsStream::client(NetSocket(fd), c.options);
     ASSERT_FALSE(s);
-    EXPECT_EQ(s.error().kind(), core::EngineError::Kind::Config);
+    EXPECT_EQ(s.error().kind(), base::EngineError::Kind::Config);
     EXPECT_EQ(s.error().message().substr(0, c.text.size()), c.text);
     // The socket went with the failure.
     EXPECT_EQ(::fcntl(fd, F_GETFD), -1);

@@ -71,7 +71,7 @@ TEST(ValidationTest, RulesInOrder) {
               ok ? "ok" : fmt::format("timeout_ms `{}` is out of range (expected 1..=3_600_000)", ms));
   }
   r.options.timeout_ms = 5000000;
-  EXPECT_EQ(core::EngineError::validation(proto_validate_request(r, {}).error()).to_string(),
+  EXPECT_EQ(proto_validate_request(r, {}).error().to_engine_error().to_string(),
             "validation error: timeout_ms `5000000` is out of range (expected 1..=3_600_000)");
 }
 

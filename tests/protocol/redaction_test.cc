@@ -6,7 +6,7 @@ namespace quorvyn::protocol {
 namespace {
 
 TEST(RedactionTest, FieldSelection) {
-  std::vector<core::RedactionRule> rules = {
+  std::vector<config::RedactionRule> rules = {
       {"SQL", "*", {"Email", "SSN"}},
       {"sql", "Users", {"phone"}},
       {"*", "*", {"card"}},

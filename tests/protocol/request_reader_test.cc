@@ -95,13 +95,13 @@ TEST(RequestReaderTest, RefusalsCarryTheReaderTexts) {
     SCOPED_TRACE(c.body);
     auto r = proto_request_read_json(c.body);
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().kind(), core::EngineError::Kind::Serde);
+    EXPECT_EQ(r.error().kind(), base::EngineError::Kind::Serde);
     EXPECT_EQ(r.error().message(), c.text);
   }
   // A family this build lacks stays an invalid request, with no position.
   auto doc = proto_request_read_json(R"({"request_id":"r","database":"d","op":{"Document":{"Get":{}}}})");
   ASSERT_FALSE(doc);
-  EXPECT_EQ(doc.error().kind(), core::EngineError::Kind::InvalidRequest);
+  EXPECT_EQ(doc.error().kind(), base::EngineError::Kind::InvalidRequest);
   EXPECT_EQ(doc.error().message(), "the `Document` operation family is not available in this build");
 
   auto v = proto_request_from_value(nlohmann::json::parse(R"({"request_id":"r","database":"d"})"));

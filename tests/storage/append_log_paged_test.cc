@@ -241,13 +241,13 @@ TEST(AppendLogPagedTest, IndexMemoryLimitCountsOnlyTheResidentDelta) {
     ASSERT_TRUE(e);
     ASSERT_TRUE(e->memory_limit_enforced());
     int accepted = 0;
-    core::Status last;
+    base::Status last;
     for (int i = 0; i < 20 && last; ++i) {
       last = e->put(pk("k" + std::to_string(i)), pv(big));
       if (last) ++accepted;
     }
     ASSERT_FALSE(last);
-    EXPECT_TRUE(last.error().is_refused(core::StorageRefusalClass::CapacityRefused)) << last.error().message();
+    EXPECT_TRUE(last.error().is_refused(base::StorageRefusalClass::CapacityRefused)) << last.error().message();
     EXPECT_EQ(accepted, 5);  // 5 x ~200 KiB fit in 1 MiB, the sixth does not
     // Deletes never consult the limit.
     EXPECT_TRUE(e->delete_key(pk("nope")));

@@ -33,8 +33,8 @@ std::shared_ptr<AppendLogEngine> open_ok(StorageOpenOptions o) {
   return e ? *e : nullptr;
 }
 
-core::EngineError injected_error() {
-  return core::EngineError::io(std::make_error_code(std::errc::io_error), "Input/output error (injected)");
+base::EngineError injected_error() {
+  return base::EngineError::io(std::make_error_code(std::errc::io_error), "Input/output error (injected)");
 }
 
 TEST(AppendLogTest, FreshDirectoryLayoutAndReopen) {
@@ -146,7 +146,7 @@ TEST(AppendLogTest, ConcurrentCommittersShareOneFlush) {
   auto o = opts(tmp.path(), true);
   std::atomic<bool> armed{false};
   std::atomic<const AppendLogEngine*> engine_ptr{nullptr};
-  o.fault_hook = [&](StorageFaultPoint p) -> core::Status {
+  o.fault_hook = [&](StorageFaultPoint p) -> base::Status {
     // The first leader waits until the second commit is appended behind it.
     if (p == StorageFaultPoint::GroupCommitLead && armed.exchange(false)) {
       for (int i = 0; i < 2000 && engine_ptr.load()->last_commit_sequence() < 2; ++i) {
@@ -171,7 +171,7 @@ TEST(AppendLogTest, ConcurrentCommittersShareOneFlush) {
 TEST(AppendLogTest, FailedFsyncTripsTheLatchUntilReopen) {
   struct Case {
     const char* name;
-    std::function<core::Status(AppendLogEngine&)> op;
+    std::function<base::Status(AppendLogEngine&)> op;
     const char* barrier;
   };
   std::vector<Case> cases = {
@@ -184,8 +184,8 @@ TEST(AppendLogTest, FailedFsyncTripsTheLatchUntilReopen) {
     test_util::TempDir tmp;
     std::atomic<bool> fail_sync{false};
     auto o = opts(tmp.path(), true);
-    o.fault_hook = [&](StorageFaultPoint p) -> core::Status {
-      if (p == StorageFaultPoint::SegmentSync && fail_sync.load()) return core::fail(injected_error());
+    o.fault_hook = [&](StorageFaultPoint p) -> base::Status {
+      if (p == StorageFaultPoint::SegmentSync && fail_sync.load()) return base::fail(injected_error());
       return {};
     };
     auto e = open_ok(o);
@@ -219,9 +219,9 @@ TEST(AppendLogTest, FailedAppendIsCutBackOrLatches) {
   test_util::TempDir tmp;
   std::atomic<int> fail_write{0}, fail_cut{0};
   auto o = opts(tmp.path());
-  o.fault_hook = [&](StorageFaultPoint p) -> core::Status {
-    if (p == StorageFaultPoint::SegmentWrite && fail_write.load()) return core::fail(injected_error());
-    if (p == StorageFaultPoint::SegmentTruncate && fail_cut.load()) return core::fail(injected_error());
+  o.fault_hook = [&](StorageFaultPoint p) -> base::Status {
+    if (p == StorageFaultPoint::SegmentWrite && fail_write.load()) return base::fail(injected_error());
+    if (p == StorageFaultPoint::SegmentTruncate && fail_cut.load()) return base::fail(injected_error());
     return {};
   };
   auto e = open_ok(o);
@@ -230,7 +230,7 @@ TEST(AppendLogTest, FailedAppendIsCutBackOrLatches) {
   fail_write = 1;
   auto failed = e->put(ak("b"), av("2"));
   ASSERT_FALSE(failed);
-  EXPECT_EQ(failed.error().kind(), core::EngineError::Kind::Io);
+  EXPECT_EQ(failed.error().kind(), base::EngineError::Kind::Io);
   EXPECT_EQ(e->active_length(), len);
   EXPECT_FALSE(*e->get(ak("b")));
   fail_write = 0;

@@ -42,7 +42,7 @@ StorageOpenOptions crash_options(const std::filesystem::path& dir) {
   if (!engine) _exit(3);
   while (true) {
     std::vector<std::uint64_t> ids;
-    core::Status s;
+    base::Status s;
     if (next % 4 == 3) {
       std::vector<BatchOp> ops;
       for (int j = 0; j < 3; ++j, ++next) {

@@ -46,7 +46,7 @@ TEST(EngineMetaTest, ParsesDefaultsAndRejectsBadFiles) {
         Case{R"({"engine":"a","format_version":1,"created_with":"x"} x)", ""}}) {
     auto r = storage_parse_engine_meta(c.text);
     ASSERT_FALSE(r) << c.text;
-    EXPECT_EQ(r.error().kind(), core::EngineError::Kind::Storage);
+    EXPECT_EQ(r.error().kind(), base::EngineError::Kind::Storage);
     EXPECT_EQ(r.error().message().rfind("bad engine.json: ", 0), 0u) << r.error().message();
     EXPECT_NE(r.error().message().find(c.needle), std::string::npos) << r.error().message();
   }

@@ -58,7 +58,7 @@ TEST(KeyTest, DecodeFailuresCarryExactMessages) {
   for (const auto& c : cases) {
     auto r = storage_decode_key(c.input);
     ASSERT_FALSE(r) << c.message;
-    EXPECT_EQ(r.error().kind(), core::EngineError::Kind::Storage);
+    EXPECT_EQ(r.error().kind(), base::EngineError::Kind::Storage);
     EXPECT_EQ(r.error().message(), c.message);
   }
   auto all_empty = storage_decode_key("\x01\0\0"s);

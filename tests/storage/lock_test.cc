@@ -21,7 +21,7 @@ TEST(DirLockTest, SecondAcquireFailsNamingLivePid) {
   auto second = dir_lock_acquire(dir.path(), 2);
   ASSERT_FALSE(second);
   std::string pid = std::to_string(platform::process_id());
-  EXPECT_EQ(second.error().kind(), core::EngineError::Kind::Storage);
+  EXPECT_EQ(second.error().kind(), base::EngineError::Kind::Storage);
   EXPECT_EQ(second.error().message(),
             "storage already open (lock at `" + (dir.path() / "lock").string() + "`): held by live process pid " + pid +
                 " — stop it first (`kill " + pid +

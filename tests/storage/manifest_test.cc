@@ -55,7 +55,7 @@ TEST(ManifestTest, RefusalsCarryExactMessages) {
   for (const auto& c : cases) {
     auto m = storage_manifest_from_json(c.text);
     ASSERT_FALSE(m) << c.text;
-    EXPECT_EQ(m.error().kind(), core::EngineError::Kind::Storage);
+    EXPECT_EQ(m.error().kind(), base::EngineError::Kind::Storage);
     EXPECT_EQ(m.error().message(), c.message);
   }
   auto trailing = storage_manifest_from_json(R"({"version":1,"segments":[1],"next_id":2} x)");
@@ -80,7 +80,7 @@ TEST(ManifestTest, WriteReadRoundTripAndMissingFile) {
   ASSERT_TRUE(platform::write_file_atomic(path, "{not json"));
   auto bad = storage_read_manifest(path);
   ASSERT_FALSE(bad);
-  EXPECT_EQ(bad.error().kind(), core::EngineError::Kind::Storage);
+  EXPECT_EQ(bad.error().kind(), base::EngineError::Kind::Storage);
 }
 
 TEST(SegmentTest, PathsAndReads) {

@@ -64,7 +64,7 @@ TEST_F(MvccStoreTest, SecondWriterOfOneKeyIsRefusedWithWriteConflict) {
             "write-write conflict: key was modified by a transaction that committed after this one began (snapshot "
             "5, conflicting commit 6). Retry the transaction.");
   EXPECT_EQ(refused.error().code(), "storage_write_conflict");
-  EXPECT_TRUE(refused.error().is_refused(core::StorageRefusalClass::WriteConflict));
+  EXPECT_TRUE(refused.error().is_refused(base::StorageRefusalClass::WriteConflict));
   EXPECT_EQ(payload_of(base->get(key_of("k"))), "a");
   EXPECT_EQ(store->stats().last_commit_ts, 6u);
 
@@ -240,7 +240,7 @@ TEST_F(MvccStoreTest, PastTheRetentionBoundTheOldestSnapshotIsTooOld) {
   auto read = old_txn->get(key_of("k"));
   ASSERT_FALSE(read.has_value());
   EXPECT_EQ(read.error().code(), "storage_snapshot_too_old");
-  EXPECT_TRUE(read.error().is_refused(core::StorageRefusalClass::SnapshotTooOld));
+  EXPECT_TRUE(read.error().is_refused(base::StorageRefusalClass::SnapshotTooOld));
   auto scan = old_txn->scan_prefix(storage_encode_database_prefix(DataModel::Document, "db"));
   ASSERT_FALSE(scan.has_value());
   EXPECT_EQ(scan.error().code(), "storage_snapshot_too_old");
@@ -302,7 +302,7 @@ TEST_F(MvccStoreTest, ConcurrentTransfersKeepTheTotal) {
           if (n % 10 == 0 && sum_in(*txn) != kAccounts * kInitial) failed = true;
           auto result = storage_mvcc_commit(std::move(txn));
           if (result) break;
-          if (!result.error().is_refused(core::StorageRefusalClass::WriteConflict)) {
+          if (!result.error().is_refused(base::StorageRefusalClass::WriteConflict)) {
             failed = true;
             return;
           }

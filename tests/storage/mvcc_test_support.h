@@ -25,7 +25,7 @@ inline StorageValue value_of(std::string payload, std::optional<std::uint64_t> e
   return StorageValue{std::move(payload), 0, expires};
 }
 
-inline std::string payload_of(const Result<std::optional<StorageValue>>& r) {
+inline std::string payload_of(const base::Result<std::optional<StorageValue>>& r) {
   if (!r) return "<error: " + r.error().to_string() + ">";
   if (!r->has_value()) return "<absent>";
   return (*r)->payload;
@@ -43,17 +43,17 @@ class TestStorage final : public test_util::ForwardingStorage {
   // Runs inside commit_batch after a successful apply, before it returns.
   std::function<void()> after_apply;
 
-  Status put(StorageKey key, StorageValue value) override {
+  base::Status put(StorageKey key, StorageValue value) override {
     PinWriteScope scope(*pins);
     if (auto s = guard(scope, key); !s) return s;
     return inner->put(std::move(key), std::move(value));
   }
-  Status delete_key(const StorageKey& key) override {
+  base::Status delete_key(const StorageKey& key) override {
     PinWriteScope scope(*pins);
     if (auto s = guard(scope, key); !s) return s;
     return inner->delete_key(key);
   }
-  Status commit_batch(std::vector<BatchOp> ops) override {
+  base::Status commit_batch(std::vector<BatchOp> ops) override {
     PinWriteScope scope(*pins);
     for (const BatchOp& op : ops) {
       if (auto s = scope.check(storage_encode_key(op.key())); !s) return s;
@@ -66,25 +66,25 @@ class TestStorage final : public test_util::ForwardingStorage {
   std::shared_ptr<PinTable> pinned_keys() const override { return pins; }
 
  private:
-  Status guard(const PinWriteScope& scope, const StorageKey& key) {
+  base::Status guard(const PinWriteScope& scope, const StorageKey& key) {
     if (auto s = scope.check(storage_encode_key(key)); !s) return s;
     return injected();
   }
-  Status injected() {
+  base::Status injected() {
     if (during_apply) during_apply();
     if (fail_next_write) {
       fail_next_write = false;
-      return core::fail(core::EngineError::storage("injected apply failure"));
+      return base::fail(base::EngineError::storage("injected apply failure"));
     }
     return {};
   }
 };
 
 // Commits one write of `k` = `v` in its own transaction.
-inline Result<std::uint64_t> commit_put(const std::shared_ptr<MvccStore>& store, const std::string& k,
+inline base::Result<std::uint64_t> commit_put(const std::shared_ptr<MvccStore>& store, const std::string& k,
                                         const std::string& v) {
   auto txn = storage_mvcc_begin(store);
-  if (auto s = txn->put(key_of(k), value_of(v)); !s) return core::fail(s.error());
+  if (auto s = txn->put(key_of(k), value_of(v)); !s) return base::fail(s.error());
   return storage_mvcc_commit(std::move(txn));
 }
 

@@ -217,7 +217,7 @@ TEST_F(MvccTxnTest, EndedTransactionRefusesFurtherUse) {
   ASSERT_TRUE(txn->put(key_of("k"), value_of("v")));
   ASSERT_TRUE(storage_mvcc_commit(txn));
   EXPECT_EQ(store->stats().open_transactions, 0u);
-  for (const Status& s : {txn->put(key_of("k"), value_of("again")), txn->delete_key(key_of("k"))}) {
+  for (const base::Status& s : {txn->put(key_of("k"), value_of("again")), txn->delete_key(key_of("k"))}) {
     ASSERT_FALSE(s);
     EXPECT_EQ(s.error().message(), "transaction has already ended");
   }

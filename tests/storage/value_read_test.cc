@@ -127,7 +127,7 @@ TEST_F(ValueReadTest, ChecksumDamageIsNamedAndMissingSegmentIsIo) {
   other.segment = 9;
   auto r = storage_read_value_at(dir_.path(), other);
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().kind(), core::EngineError::Kind::Io);
+  EXPECT_EQ(r.error().kind(), base::EngineError::Kind::Io);
 }
 
 }  // namespace

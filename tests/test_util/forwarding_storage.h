@@ -20,28 +20,28 @@ class ForwardingStorage : public storage::Storage {
   std::shared_ptr<storage::MemoryStorage> inner =
       storage::MemoryStorage::create(storage::MemoryStorageOptions{.claim_durable = true, .clock = {}});
 
-  core::Status put(storage::StorageKey k, storage::StorageValue v) override {
+  base::Status put(storage::StorageKey k, storage::StorageValue v) override {
     return inner->put(std::move(k), std::move(v));
   }
-  core::Result<std::optional<storage::StorageValue>> get(const storage::StorageKey& k) override {
+  base::Result<std::optional<storage::StorageValue>> get(const storage::StorageKey& k) override {
     return inner->get(k);
   }
-  core::Status delete_key(const storage::StorageKey& k) override { return inner->delete_key(k); }
-  core::Result<storage::KeyValueList> scan_prefix(std::string_view p) override { return inner->scan_prefix(p); }
-  std::optional<core::Result<storage::ExpiredKeys>> list_expired(std::string_view p,
+  base::Status delete_key(const storage::StorageKey& k) override { return inner->delete_key(k); }
+  base::Result<storage::KeyValueList> scan_prefix(std::string_view p) override { return inner->scan_prefix(p); }
+  std::optional<base::Result<storage::ExpiredKeys>> list_expired(std::string_view p,
                                                                  const std::optional<storage::Bytes>& after,
                                                                  std::uint64_t limit) override {
     return inner->list_expired(p, after, limit);
   }
-  core::Status flush() override { return inner->flush(); }
-  core::Status close() override { return inner->close(); }
-  core::Status commit_batch(std::vector<storage::BatchOp> ops) override { return inner->commit_batch(std::move(ops)); }
+  base::Status flush() override { return inner->flush(); }
+  base::Status close() override { return inner->close(); }
+  base::Status commit_batch(std::vector<storage::BatchOp> ops) override { return inner->commit_batch(std::move(ops)); }
   bool commit_batch_is_durable_and_atomic() const override { return inner->commit_batch_is_durable_and_atomic(); }
   std::shared_ptr<storage::PinTable> pinned_keys() const override { return inner->pinned_keys(); }
-  core::Result<std::optional<storage::StorageValue>> get_entry(const storage::StorageKey& k) override {
+  base::Result<std::optional<storage::StorageValue>> get_entry(const storage::StorageKey& k) override {
     return inner->get_entry(k);
   }
-  core::Result<storage::NamespaceScanPage> scan_namespace(storage::DataModel m, std::string_view db,
+  base::Result<storage::NamespaceScanPage> scan_namespace(storage::DataModel m, std::string_view db,
                                                           std::string_view ns,
                                                           const storage::NamespaceScanOptions& o) override {
     return inner->scan_namespace(m, db, ns, o);

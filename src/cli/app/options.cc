@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "core/config/config_load.h"
+#include "config/config_load.h"
 
 namespace quorvyn::cli {
 
@@ -48,15 +48,15 @@ std::expected<model::OutputFormat, std::string> cli_output_format(const Args& ar
   return std::unexpected(fmt::format("unknown output format `{}`", *value));
 }
 
-std::expected<core::Config, std::string> load_config_or_defaults(const Args& args) {
+std::expected<config::Config, std::string> load_config_or_defaults(const Args& args) {
   auto path = cli_flag_value(args, "--config");
-  if (!path) return core::config_default();
-  auto config = core::config_load_file(*path);
+  if (!path) return config::config_default();
+  auto config = config::config_load_file(*path);
   if (!config) return std::unexpected(fmt::format("failed to load config `{}`: {}", *path, config.error().to_string()));
   return std::move(*config);
 }
 
-std::expected<core::Config, std::string> load_cli_config(const Args& args) {
+std::expected<config::Config, std::string> load_cli_config(const Args& args) {
   auto config = load_config_or_defaults(args);
   if (!config) return config;
   if (auto dir = cli_flag_value(args, "--data-dir")) config->storage.data_dir = *dir;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "cli/app/dispatch.h"
-#include "core/config/config.h"
+#include "config/config.h"
 #include "model/output_format.h"
 
 namespace quorvyn::cli {
@@ -32,9 +32,9 @@ std::expected<model::OutputFormat, std::string> cli_output_format(const Args& ar
 // The file named by the first `--config` (loaded and validated), or the
 // built-in configuration when there is none. Failure: "failed to load config
 // `{}`: {}".
-std::expected<core::Config, std::string> load_config_or_defaults(const Args& args);
+std::expected<config::Config, std::string> load_config_or_defaults(const Args& args);
 // load_config_or_defaults, then the first `--data-dir` and `--key-file` override
 // [storage] data_dir and encryption_key_file. Nothing is validated here.
-std::expected<core::Config, std::string> load_cli_config(const Args& args);
+std::expected<config::Config, std::string> load_cli_config(const Args& args);
 
 }  // namespace quorvyn::cli

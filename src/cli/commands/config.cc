@@ -11,55 +11,55 @@
 #include "cli/app/options.h"
 #include "cli/commands/commands.h"
 #include "cli/output/print.h"
-#include "core/config/config.h"
-#include "core/config/config_load.h"
-#include "core/config/config_queries.h"
-#include "core/config/config_toml_writer.h"
-#include "core/config/config_validate.h"
+#include "config/config.h"
+#include "config/config_load.h"
+#include "config/config_queries.h"
+#include "config/config_toml_writer.h"
+#include "config/config_validate.h"
 
 namespace quorvyn::cli::commands {
 
 namespace config_command_detail {
 
-using core::Config;
+using config::Config;
 
 // Where the Studio's front-end development server listens on this machine.
 constexpr const char* kStudioDevOrigin = "http://localhost:5173";
 
 std::string host_port(const std::string& host, std::uint16_t port) { return fmt::format("{}:{}", host, port); }
 
-bool metrics_served(const Config& c) {
+bool metrics_served(const config::Config& c) {
   switch (c.observability.metrics) {
-    case core::MetricsExposure::Off:
+    case config::MetricsExposure::Off:
       return false;
-    case core::MetricsExposure::Public:
+    case config::MetricsExposure::Public:
       return true;
-    case core::MetricsExposure::Loopback:
-      return core::config_is_loopback_host(c.observability.host);
+    case config::MetricsExposure::Loopback:
+      return config::config_is_loopback_host(c.observability.host);
   }
   return false;
 }
 
-std::vector<std::string> advisories(const Config& c) {
+std::vector<std::string> advisories(const config::Config& c) {
   std::vector<std::string> out;
   const auto& obs = c.observability;
-  const bool loopback = core::config_is_loopback_host(obs.host);
+  const bool loopback = config::config_is_loopback_host(obs.host);
   if (!obs.enabled && !c.bridge.enabled) {
     out.push_back(
         "[observability] enabled = false and [bridge] enabled = false \u2014 nothing serves /healthz, /readyz or "
         "/metrics, so this node answers no orchestrator probe and exports no metric. Set [observability] enabled = "
         "true (the default).");
-  } else if (obs.enabled && obs.metrics == core::MetricsExposure::Off) {
+  } else if (obs.enabled && obs.metrics == config::MetricsExposure::Off) {
     out.push_back(
         "[observability] metrics = \"off\" \u2014 the probe listener answers /healthz and /readyz but serves no "
         "Prometheus exposition.");
-  } else if (obs.enabled && obs.metrics == core::MetricsExposure::Loopback && !loopback) {
+  } else if (obs.enabled && obs.metrics == config::MetricsExposure::Loopback && !loopback) {
     out.push_back(fmt::format(
         "[observability] host = \"{}\" is not loopback and metrics = \"loopback\", so GET /metrics answers 403 while "
         "/healthz and /readyz answer normally. That is deliberate \u2014 the exposition names this node, its region "
         "and its consensus state. Set metrics = \"public\" once the port is restricted at the network.",
         obs.host));
-  } else if (obs.enabled && obs.metrics == core::MetricsExposure::Public && !loopback) {
+  } else if (obs.enabled && obs.metrics == config::MetricsExposure::Public && !loopback) {
     out.push_back(
         fmt::format("[observability] metrics = \"public\" on {}:{} \u2014 the Prometheus exposition is readable, "
                     "unauthenticated, by anything that can reach that port.",
@@ -91,7 +91,7 @@ std::vector<std::string> advisories(const Config& c) {
   return out;
 }
 
-void print_summary(const Config& c, const std::optional<std::string>& path, const std::vector<std::string>& notes,
+void print_summary(const config::Config& c, const std::optional<std::string>& path, const std::vector<std::string>& notes,
                    std::ostream& out) {
   out << (path ? *path + ": valid" : std::string("built-in defaults: valid")) << '\n';
   out << "listen     : " << host_port(c.server.host, c.server.port) << '\n';
@@ -108,12 +108,12 @@ void print_summary(const Config& c, const std::optional<std::string>& path, cons
   for (const auto& n : notes) out << "advisory   : " << n << '\n';
 }
 
-nlohmann::json summary_json(const Config& c, const std::optional<std::string>& path,
+nlohmann::json summary_json(const config::Config& c, const std::optional<std::string>& path,
                             const std::vector<std::string>& notes) {
   nlohmann::json probes = nullptr;
   if (c.observability.enabled) {
     probes = {{"listen", host_port(c.observability.host, c.observability.port)},
-              {"metrics", std::string(core::config_name(c.observability.metrics))},
+              {"metrics", std::string(config::config_name(c.observability.metrics))},
               {"metrics_served", metrics_served(c)}};
   }
   return {{"advisories", notes},
@@ -129,7 +129,7 @@ nlohmann::json summary_json(const Config& c, const std::optional<std::string>& p
 }  // namespace config_command_detail
 
 CommandResult config_print_default(const Args&, Io& io) {
-  auto text = core::config_dump_redacted(core::config_default());
+  auto text = config::config_dump_redacted(config::config_default());
   if (!text) return std::unexpected(text.error().to_string());
   io.out << *text;
   return {};
@@ -160,15 +160,15 @@ CommandResult config_validate(const Args& args, Io& io) {
     return std::unexpected(std::move(message));
   };
 
-  Config config;
+  config::Config config;
   if (path) {
-    auto loaded = core::config_load_file(*path);
+    auto loaded = config::config_load_file(*path);
     if (!loaded) return fail(fmt::format("{}: {}", *path, loaded.error().to_string()), "parse");
     config = std::move(*loaded);
   } else {
-    config = core::config_default();
+    config = config::config_default();
   }
-  if (auto valid = core::config_validate(config); !valid) return fail(valid.error().to_string(), "validate");
+  if (auto valid = config::config_validate(config); !valid) return fail(valid.error().to_string(), "validate");
 
   auto notes = advisories(config);
   if (json) {

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <variant>
 
-#include "core/config/config_server.h"
+#include "config/config_server.h"
 
 namespace quorvyn::core {
 
@@ -98,7 +98,7 @@ class AdmissionControl {
  public:
   static constexpr std::chrono::milliseconds kSampleInterval{250};
 
-  AdmissionControl(const ResourcesConfig& resources, MemorySampler sampler, AdmissionClock clock = {});
+  AdmissionControl(const config::ResourcesConfig& resources, MemorySampler sampler, AdmissionClock clock = {});
   AdmissionControl(const AdmissionControl&) = delete;
   AdmissionControl& operator=(const AdmissionControl&) = delete;
 
@@ -128,7 +128,7 @@ class AdmissionControl {
 };
 
 // Validates [resources] first; its text is the error. The gate starts admitting.
-std::expected<std::unique_ptr<AdmissionControl>, std::string> pipeline_admission_new(const ResourcesConfig& resources,
+std::expected<std::unique_ptr<AdmissionControl>, std::string> pipeline_admission_new(const config::ResourcesConfig& resources,
                                                                                      MemorySampler sampler,
                                                                                      AdmissionClock clock = {});
 

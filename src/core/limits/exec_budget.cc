@@ -36,12 +36,12 @@ std::uint64_t saturating_mul(std::uint64_t a, std::uint64_t b) {
   return r;
 }
 
-Status check_state(const ExecContext& c) {
+base::Status check_state(const ExecContext& c) {
   switch (c.current_state()) {
     case ExecState::TimedOut:
-      return fail(pipeline_stopped_error(false));
+      return base::fail(pipeline_stopped_error(false));
     case ExecState::Cancelled:
-      return fail(pipeline_stopped_error(true));
+      return base::fail(pipeline_stopped_error(true));
     case ExecState::Running:
       break;
   }
@@ -49,11 +49,11 @@ Status check_state(const ExecContext& c) {
 }
 
 // CPU charge, then the deadline.
-Status check_clock(ExecContext& c) {
+base::Status check_clock(ExecContext& c) {
   if (auto s = pipeline_charge_cpu_budget(c); !s) return s;
   if (c.deadline && std::chrono::steady_clock::now() >= *c.deadline) {
     c.move_from_running(ExecState::TimedOut);
-    return fail(pipeline_stopped_error(false));
+    return base::fail(pipeline_stopped_error(false));
   }
   return {};
 }
@@ -65,7 +65,7 @@ bool ExecContext::move_from_running(ExecState to) noexcept {
   return state.compare_exchange_strong(expected, static_cast<std::uint8_t>(to), std::memory_order_acq_rel);
 }
 
-std::uint64_t pipeline_statement_time_limit_ms(const ResourcesConfig& resources,
+std::uint64_t pipeline_statement_time_limit_ms(const config::ResourcesConfig& resources,
                                                std::optional<std::uint64_t> request_timeout_ms) {
   if (request_timeout_ms) {
     if (resources.max_statement_timeout_ms != 0) {
@@ -76,7 +76,7 @@ std::uint64_t pipeline_statement_time_limit_ms(const ResourcesConfig& resources,
   return resources.statement_timeout_ms;
 }
 
-std::shared_ptr<ExecContext> pipeline_new_exec_context(const ResourcesConfig& resources,
+std::shared_ptr<ExecContext> pipeline_new_exec_context(const config::ResourcesConfig& resources,
                                                        std::optional<std::uint64_t> request_timeout_ms) {
   using exec_budget_detail::saturating_mul;
   auto c = std::make_shared<ExecContext>();
@@ -113,12 +113,12 @@ MemoryBudgetLeft pipeline_remaining_memory_budget() {
   return {true, used >= limit ? 0 : limit - used};
 }
 
-Status pipeline_charge_memory_budget(std::uint64_t bytes) {
+base::Status pipeline_charge_memory_budget(std::uint64_t bytes) {
   const auto& c = exec_budget_detail::thread_slot().context;
   if (!c || !c->memory_limit_bytes) return {};
   const std::uint64_t total = c->memory_read_bytes.fetch_add(bytes, std::memory_order_relaxed) + bytes;
   if (*c->memory_limit_bytes < total) {
-    return fail(EngineError::invalid_request(fmt::format(
+    return base::fail(base::EngineError::invalid_request(fmt::format(
         "the statement read more than its memory limit of {} MB ([resources] max_query_memory_mb) and was stopped; no "
         "partial write was kept. Narrow it with a WHERE or LIMIT, or raise the limit",
         *c->memory_limit_bytes / exec_budget_detail::kBytesPerMb)));
@@ -126,7 +126,7 @@ Status pipeline_charge_memory_budget(std::uint64_t bytes) {
   return {};
 }
 
-Status pipeline_charge_cpu_budget(ExecContext& context) {
+base::Status pipeline_charge_cpu_budget(ExecContext& context) {
   if (!context.cpu_budget_ns) return {};
   auto& slot = exec_budget_detail::thread_slot();
   const std::uint64_t now = exec_budget_detail::exec_clock_ns();
@@ -134,7 +134,7 @@ Status pipeline_charge_cpu_budget(ExecContext& context) {
   slot.last_charge_ns = now;
   const std::uint64_t total = context.cpu_used_ns.fetch_add(spent, std::memory_order_relaxed) + spent;
   if (*context.cpu_budget_ns < total) {
-    return fail(EngineError::timeout(
+    return base::fail(base::EngineError::timeout(
         fmt::format("the statement used more than its CPU budget of {} ms ([resources] max_query_cpu_ms) and was "
                     "stopped; no partial write was kept",
                     *context.cpu_budget_ns / exec_budget_detail::kNsPerMs)));
@@ -142,12 +142,12 @@ Status pipeline_charge_cpu_budget(ExecContext& context) {
   return {};
 }
 
-EngineError pipeline_stopped_error(bool cancelled) {
-  if (cancelled) return EngineError::cancelled("the statement was cancelled; no partial write was kept");
-  return EngineError::timeout("the statement exceeded its time limit and was stopped; no partial write was kept");
+base::EngineError pipeline_stopped_error(bool cancelled) {
+  if (cancelled) return base::EngineError::cancelled("the statement was cancelled; no partial write was kept");
+  return base::EngineError::timeout("the statement exceeded its time limit and was stopped; no partial write was kept");
 }
 
-Status core_exec_check_budget() {
+base::Status core_exec_check_budget() {
   auto& slot = exec_budget_detail::thread_slot();
   if (!slot.context) return {};
   ExecContext& c = *slot.context;
@@ -157,7 +157,7 @@ Status core_exec_check_budget() {
   return exec_budget_detail::check_clock(c);
 }
 
-Status core_exec_check_scan() {
+base::Status core_exec_check_scan() {
   auto& slot = exec_budget_detail::thread_slot();
   if (!slot.context) return {};
   ExecContext& c = *slot.context;

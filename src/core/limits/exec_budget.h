@@ -13,8 +13,8 @@
 #include <memory>
 #include <optional>
 
-#include "core/config/config_server.h"
-#include "core/error.h"
+#include "config/config_server.h"
+#include "base/error.h"
 
 namespace quorvyn::core {
 
@@ -35,12 +35,12 @@ struct ExecContext {
 
 // The statement time limit in ms (0 = none): the request's timeout capped at
 // max_statement_timeout_ms when that is set, else statement_timeout_ms.
-std::uint64_t pipeline_statement_time_limit_ms(const ResourcesConfig& resources,
+std::uint64_t pipeline_statement_time_limit_ms(const config::ResourcesConfig& resources,
                                                std::optional<std::uint64_t> request_timeout_ms);
 
 // The context of one request: budgets from [resources], deadline = now + the
 // statement time limit when there is one.
-std::shared_ptr<ExecContext> pipeline_new_exec_context(const ResourcesConfig& resources,
+std::shared_ptr<ExecContext> pipeline_new_exec_context(const config::ResourcesConfig& resources,
                                                        std::optional<std::uint64_t> request_timeout_ms);
 
 // Installs `context` (may be null) in the calling thread's slot, resets the
@@ -69,17 +69,17 @@ MemoryBudgetLeft pipeline_remaining_memory_budget();
 
 // Charges bytes read to the current context; InvalidRequest once over the limit
 // (the bytes stay charged).
-Status pipeline_charge_memory_budget(std::uint64_t bytes);
+base::Status pipeline_charge_memory_budget(std::uint64_t bytes);
 // Charges the time since this thread's last charge; Timeout once over budget.
-Status pipeline_charge_cpu_budget(ExecContext& context);
+base::Status pipeline_charge_cpu_budget(ExecContext& context);
 
 // Cancelled or Timeout with the stop text.
-EngineError pipeline_stopped_error(bool cancelled);
+base::EngineError pipeline_stopped_error(bool cancelled);
 
 // The periodic check for loops: the stop state on every call, the CPU budget
 // and the deadline on every 256th call since the context was installed.
-Status core_exec_check_budget();
+base::Status core_exec_check_budget();
 // The scan check: state, CPU budget and deadline on every call.
-Status core_exec_check_scan();
+base::Status core_exec_check_scan();
 
 }  // namespace quorvyn::core

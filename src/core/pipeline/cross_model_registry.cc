@@ -5,13 +5,13 @@
 
 namespace quorvyn::core {
 
-Result<std::uint64_t> CrossModelRegistry::begin(RequestFootprint objects) {
+base::Result<std::uint64_t> CrossModelRegistry::begin(RequestFootprint objects) {
   std::uint64_t id = 0;
   {
     std::lock_guard lock(mu_);
     if (conflicts_locked(objects)) {
-      return fail(
-          EngineError::invalid_request("another cross-model transaction holds objects this one touches; retry"));
+      return base::fail(
+          base::EngineError::invalid_request("another cross-model transaction holds objects this one touches; retry"));
     }
     id = next_id_++;
     active_.emplace(id, std::move(objects));

@@ -10,7 +10,7 @@
 #include <map>
 #include <mutex>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "core/touched_objects.h"
 
 namespace quorvyn::core {
@@ -20,7 +20,7 @@ class CrossModelRegistry {
   // Takes the objects for a new transaction, or refuses with "another
   // cross-model transaction holds objects this one touches; retry" when one
   // of them is held.
-  Result<std::uint64_t> begin(RequestFootprint objects);
+  base::Result<std::uint64_t> begin(RequestFootprint objects);
   // Releases a transaction's objects; unknown ids are ignored.
   void end(std::uint64_t txn);
 

@@ -42,7 +42,7 @@ RequestContext pipeline_request_context(const Pipeline& pipeline, const protocol
   return pipeline_context_of(pipeline, request, pipeline_now_ms(), true);
 }
 
-Result<CacheDecision> pipeline_cache_decision(const Pipeline& pipeline, const RequestContext& context,
+base::Result<CacheDecision> pipeline_cache_decision(const Pipeline& pipeline, const RequestContext& context,
                                               const protocol::QuorvynRequest& request) {
   QueryCacheKeyInput input;
   input.database = context.database;
@@ -51,7 +51,7 @@ Result<CacheDecision> pipeline_cache_decision(const Pipeline& pipeline, const Re
   input.policy = request.options.cache;
   input.region_id = context.region_name;
   auto plan = query_cache_plan(input, request.op, dispatch_detail::cache_settings(pipeline));
-  if (!plan) return fail(std::move(plan).error());
+  if (!plan) return base::fail(std::move(plan).error());
   return CacheDecision{std::move(*plan),
                        fmt::format("{}:{}", context.database, module_kind_name(module_kind_of(request.op)))};
 }
@@ -92,14 +92,14 @@ void pipeline_shape_export(const Pipeline& pipeline, protocol::QuorvynResponse& 
   }
 }
 
-Result<protocol::QuorvynResponse> pipeline_dispatch(Pipeline& pipeline, protocol::QuorvynRequest request) {
+base::Result<protocol::QuorvynResponse> pipeline_dispatch(Pipeline& pipeline, protocol::QuorvynRequest request) {
   // 1. Default SQL cache policy.
   query_cache_apply_default_policy(request.options, request.op, dispatch_detail::cache_settings(pipeline),
                                    pipeline.query_cache != nullptr);
 
   // 2. Validation.
   if (auto valid = pipeline_validate_request(request, pipeline.regions); !valid) {
-    return fail(EngineError::validation(std::move(valid).error()));
+    return base::fail(std::move(valid).error().to_engine_error());
   }
 
   // 3. Request context.
@@ -109,17 +109,17 @@ Result<protocol::QuorvynResponse> pipeline_dispatch(Pipeline& pipeline, protocol
 
   // 4-6. TOON gate, authorisation, limits.
   if (auto refusal = pipeline_toon_gate(pipeline.settings, request)) {
-    return fail(EngineError::invalid_request(std::move(*refusal)));
+    return base::fail(base::EngineError::invalid_request(std::move(*refusal)));
   }
-  if (auto allowed = pipeline_authorize(pipeline, context, request.op); !allowed) return fail(allowed.error());
+  if (auto allowed = pipeline_authorize(pipeline, context, request.op); !allowed) return base::fail(allowed.error());
   if (auto refusal = pipeline_check_limits(pipeline.settings.limits, request.op)) {
-    return fail(EngineError::invalid_request(std::move(*refusal)));
+    return base::fail(base::EngineError::invalid_request(std::move(*refusal)));
   }
 
   // 7. Region placement.
   if (dispatch_detail::region_placement_active(pipeline)) {
     RegionDecision decision = pipeline.components.region.decide(request.op, request.hop_count);
-    if (decision.kind == RegionDecision::Kind::Reject) return fail(EngineError::invalid_request(decision.text));
+    if (decision.kind == RegionDecision::Kind::Reject) return base::fail(base::EngineError::invalid_request(decision.text));
     if (decision.kind == RegionDecision::Kind::Remote) {
       return pipeline.components.region.forward(std::move(request), decision);
     }
@@ -142,17 +142,17 @@ Result<protocol::QuorvynResponse> pipeline_dispatch(Pipeline& pipeline, protocol
   StageHold write_hold;
   if (pipeline.components.sharded_write_check && dispatch_detail::is_data_module_write(request.op)) {
     auto held = pipeline.components.sharded_write_check(request);
-    if (!held) return fail(std::move(held).error());
+    if (!held) return base::fail(std::move(held).error());
     write_hold = std::move(*held);
   }
 
   // 11. Cache decision.
   auto decision = pipeline_cache_decision(pipeline, context, request);
-  if (!decision) return fail(std::move(decision).error());
+  if (!decision) return base::fail(std::move(decision).error());
 
   // 12. Route target.
   auto route = pipeline_route_target(pipeline, request);
-  if (!route) return fail(std::move(route).error());
+  if (!route) return base::fail(std::move(route).error());
 
   // 13. Query cache before execution; the run ends its write mark on every path.
   QueryCacheRun cache(pipeline.query_cache, std::move(decision->plan), context.database);
@@ -170,7 +170,7 @@ Result<protocol::QuorvynResponse> pipeline_dispatch(Pipeline& pipeline, protocol
 
   // 15. Execution.
   auto answered = pipeline_route_region(pipeline, *route, std::move(request));
-  if (!answered) return fail(std::move(answered).error());
+  if (!answered) return base::fail(std::move(answered).error());
   protocol::QuorvynResponse response = std::move(*answered);
 
   // 16. Finishing.
@@ -185,7 +185,7 @@ Result<protocol::QuorvynResponse> pipeline_dispatch(Pipeline& pipeline, protocol
   pipeline_shape_export(pipeline, response, context);
   if (pipeline.renderer) {
     auto rendered = pipeline.renderer(std::move(response), context.output);
-    if (!rendered) return fail(std::move(rendered).error());
+    if (!rendered) return base::fail(std::move(rendered).error());
     response = std::move(*rendered);
   }
 
@@ -195,7 +195,7 @@ Result<protocol::QuorvynResponse> pipeline_dispatch(Pipeline& pipeline, protocol
     cache.finish(response, pipeline_now_ms());
     if (replicated_op) {
       ReplicationInput input{context.region_name, context.database, pipeline_now_ms()};
-      for (const Status& appended : pipeline.components.replication(*replicated_op, response, input)) {
+      for (const base::Status& appended : pipeline.components.replication(*replicated_op, response, input)) {
         if (!appended) pipeline_report_replication_lost(pipeline, context, kind, appended.error());
       }
     }

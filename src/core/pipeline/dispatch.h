@@ -15,7 +15,7 @@ namespace quorvyn::core {
 
 // Successful requests leave their telemetry here; failures leave theirs in
 // the entry.
-Result<protocol::QuorvynResponse> pipeline_dispatch(Pipeline& pipeline, protocol::QuorvynRequest request);
+base::Result<protocol::QuorvynResponse> pipeline_dispatch(Pipeline& pipeline, protocol::QuorvynRequest request);
 
 // The request context with roles and grants, started now.
 RequestContext pipeline_request_context(const Pipeline& pipeline, const protocol::QuorvynRequest& request);
@@ -26,7 +26,7 @@ struct CacheDecision {
   QueryCachePlan plan;
   std::string scope;
 };
-Result<CacheDecision> pipeline_cache_decision(const Pipeline& pipeline, const RequestContext& context,
+base::Result<CacheDecision> pipeline_cache_decision(const Pipeline& pipeline, const RequestContext& context,
                                               const protocol::QuorvynRequest& request);
 
 // Overwrites module, region_id, route, cache and elapsed_ms; keeps the rest.

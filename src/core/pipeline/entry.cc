@@ -6,7 +6,7 @@
 #include "core/pipeline/cross_model_registry.h"
 #include "core/pipeline/dispatch.h"
 #include "core/pipeline/telemetry.h"
-#include "core/unicode_text.h"
+#include "base/unicode_text.h"
 #include "protocol/validation.h"
 
 namespace quorvyn::core {
@@ -18,7 +18,7 @@ std::vector<std::string_view> split_words(std::string_view s) {
   std::size_t start = std::string_view::npos;
   for (std::size_t i = 0; i < s.size();) {
     std::size_t len = 1;
-    bool space = unicode_is_white_space(utf8_decode_at(s, i, len));
+    bool space = base::unicode_is_white_space(base::utf8_decode_at(s, i, len));
     if (space && start != std::string_view::npos) {
       words.push_back(s.substr(start, i - start));
       start = std::string_view::npos;
@@ -80,7 +80,7 @@ void pipeline_retarget_database_statement(protocol::QuorvynRequest& request) {
   if (auto target = pipeline_database_statement_target(exec->sql)) request.database = std::move(*target);
 }
 
-Result<protocol::QuorvynResponse> pipeline_execute(Pipeline& pipeline, protocol::QuorvynRequest request) {
+base::Result<protocol::QuorvynResponse> pipeline_execute(Pipeline& pipeline, protocol::QuorvynRequest request) {
   pipeline_retarget_database_statement(request);
   const std::uint64_t started = pipeline_now_ms();
   const RequestContext context = pipeline_context_of(pipeline, request, started, false);
@@ -89,10 +89,10 @@ Result<protocol::QuorvynResponse> pipeline_execute(Pipeline& pipeline, protocol:
   if (pipeline.cross_model != nullptr && pipeline.cross_model->any_active()) {
     RequestFootprint footprint = pipeline_request_footprint(request.database, request.op);
     if (!pipeline.cross_model->wait_until_clear(footprint, pipeline.settings.cross_model_wait_ms)) {
-      EngineError timed_out = EngineError::timeout(
+      base::EngineError timed_out = base::EngineError::timeout(
           "a cross-model transaction holds an object this request touches; retry once it finishes");
       pipeline_record_failure(pipeline, context, kind, timed_out, pipeline_elapsed_ms(started, pipeline_now_ms()));
-      return fail(std::move(timed_out));
+      return base::fail(std::move(timed_out));
     }
   }
 

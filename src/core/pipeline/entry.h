@@ -13,7 +13,7 @@
 namespace quorvyn::core {
 
 // Re-entrant: many threads call it at once on one pipeline.
-Result<protocol::QuorvynResponse> pipeline_execute(Pipeline& pipeline, protocol::QuorvynRequest request);
+base::Result<protocol::QuorvynResponse> pipeline_execute(Pipeline& pipeline, protocol::QuorvynRequest request);
 
 // The database a CREATE DATABASE / DROP DATABASE statement names, when the
 // text has one of the four statement shapes and the name is made of ASCII

@@ -10,7 +10,7 @@
 
 namespace quorvyn::core {
 
-std::expected<void, RequestValidationError> pipeline_validate_request(const protocol::QuorvynRequest& request,
+std::expected<void, protocol::RequestValidationError> pipeline_validate_request(const protocol::QuorvynRequest& request,
                                                                       const RegionDirectory& regions) {
   protocol::RegionTable table;
   table.local_region = regions.region;
@@ -26,15 +26,15 @@ std::optional<std::string> pipeline_toon_gate(const PipelineSettings& settings,
   return std::nullopt;
 }
 
-Status pipeline_authorize(const Pipeline& pipeline, const RequestContext& context, const model::RequestOp& op) {
+base::Status pipeline_authorize(const Pipeline& pipeline, const RequestContext& context, const model::RequestOp& op) {
   // Fail closed: a pipeline that nobody gave an authoriser must not run
   // requests unchecked. Embedded single-user tools install the allow-all one.
-  Result<AuthDecision> decision = pipeline.authorizer
+  base::Result<AuthDecision> decision = pipeline.authorizer
                                       ? pipeline.authorizer(context, op)
-                                      : Result<AuthDecision>(AuthDecision::deny("no authoriser is installed"));
-  if (!decision) return fail(std::move(decision).error());
+                                      : base::Result<AuthDecision>(AuthDecision::deny("no authoriser is installed"));
+  if (!decision) return base::fail(std::move(decision).error());
   if (decision->allowed) return {};
-  std::array<LogField, 5> fields = {{
+  std::array<log::LogField, 5> fields = {{
       {"user", context.user ? std::string_view(*context.user) : std::string_view("-")},
       {"database", context.database},
       {"op", module_kind_name(module_kind_of(op))},
@@ -46,11 +46,11 @@ Status pipeline_authorize(const Pipeline& pipeline, const RequestContext& contex
   } else if (pipeline.log->audit_ready()) {
     pipeline.log->audit("auth.deny", fields);
   }
-  return fail(EngineError::auth(std::move(decision->reason)));
+  return base::fail(base::EngineError::auth(std::move(decision->reason)));
 }
 
 Authorizer pipeline_allow_all_authorizer() {
-  return [](const RequestContext&, const model::RequestOp&) -> Result<AuthDecision> { return AuthDecision::allow(); };
+  return [](const RequestContext&, const model::RequestOp&) -> base::Result<AuthDecision> { return AuthDecision::allow(); };
 }
 
 std::optional<std::string> pipeline_check_limits(const RequestLimits& limits, const model::RequestOp& op) {
@@ -72,7 +72,7 @@ std::optional<std::string> pipeline_check_limits(const RequestLimits& limits, co
 }
 
 Authorizer pipeline_role_authorizer() {
-  return [](const RequestContext& context, const model::RequestOp& op) -> Result<AuthDecision> {
+  return [](const RequestContext& context, const model::RequestOp& op) -> base::Result<AuthDecision> {
     std::optional<model::Principal> principal;
     if (context.user) principal = model::Principal{*context.user, context.roles, context.database_grants};
     auto refusal = protocol::proto_authorize_request(principal, context.database, op);

@@ -8,10 +8,11 @@
 #include <string>
 
 #include "core/pipeline/pipeline.h"
+#include "protocol/validation.h"
 
 namespace quorvyn::core {
 
-std::expected<void, RequestValidationError> pipeline_validate_request(const protocol::QuorvynRequest& request,
+std::expected<void, protocol::RequestValidationError> pipeline_validate_request(const protocol::QuorvynRequest& request,
                                                                       const RegionDirectory& regions);
 
 // The refusal text when the request asks for TOON output that is switched off.
@@ -21,7 +22,7 @@ std::optional<std::string> pipeline_toon_gate(const PipelineSettings& settings,
 // Asks the installed authoriser; a denial writes "auth.deny" and fails with
 // Auth, an authoriser error is returned unchanged. Without an authoriser every
 // request is denied ("no authoriser is installed").
-Status pipeline_authorize(const Pipeline& pipeline, const RequestContext& context, const model::RequestOp& op);
+base::Status pipeline_authorize(const Pipeline& pipeline, const RequestContext& context, const model::RequestOp& op);
 
 // The refusal text of the first limit the operation passes, or nothing.
 std::optional<std::string> pipeline_check_limits(const RequestLimits& limits, const model::RequestOp& op);

@@ -8,7 +8,7 @@
 #include <span>
 #include <string_view>
 
-#include "core/log.h"
+#include "log/log.h"
 
 namespace quorvyn::core {
 
@@ -18,17 +18,17 @@ class PipelineLogSink {
 
   // Whether a general log is set up at all.
   virtual bool general_ready() const noexcept;
-  virtual void write(const LogRecord& record) noexcept;
+  virtual void write(const log::LogRecord& record) noexcept;
   // Whether an audit log is set up at all.
   virtual bool audit_ready() const noexcept;
-  virtual void audit(std::string_view action, std::span<const LogField> fields) noexcept;
+  virtual void audit(std::string_view action, std::span<const log::LogField> fields) noexcept;
 };
 
 // The shared sink that forwards to the process-wide Logger.
 std::shared_ptr<PipelineLogSink> pipeline_process_log_sink();
 
 // A general-log line without fields.
-void pipeline_sink_line(PipelineLogSink& sink, LogLevel level, std::string_view target,
+void pipeline_sink_line(PipelineLogSink& sink, config::LogLevel level, std::string_view target,
                         std::string_view message) noexcept;
 
 }  // namespace quorvyn::core

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "model/request_op.h"
 #include "protocol/request.h"
 #include "protocol/response.h"
@@ -46,11 +46,11 @@ class Module {
   virtual std::string_view name() const = 0;
   // Constant for the module's life.
   virtual ModuleKind kind() const = 0;
-  virtual Status start(ModuleContext context) = 0;
-  virtual Status stop() = 0;
+  virtual base::Status start(ModuleContext context) = 0;
+  virtual base::Status stop() = 0;
   virtual bool is_running() const = 0;
   // Called from many request threads at once; the module owns the request.
-  virtual Result<protocol::QuorvynResponse> execute(protocol::QuorvynRequest request) = 0;
+  virtual base::Result<protocol::QuorvynResponse> execute(protocol::QuorvynRequest request) = 0;
 };
 
 }  // namespace quorvyn::core

@@ -11,11 +11,11 @@ Module* ModuleRegistry::find(ModuleKind kind) const noexcept {
   return nullptr;
 }
 
-Status pipeline_register_module(ModuleRegistry& registry, std::unique_ptr<Module> module) {
+base::Status pipeline_register_module(ModuleRegistry& registry, std::unique_ptr<Module> module) {
   ModuleKind kind = module->kind();
   if (registry.find(kind) != nullptr) {
     // A second module of one kind could never be dispatched to.
-    return fail(EngineError::module(
+    return base::fail(base::EngineError::module(
         fmt::format("a module of kind `{}` is already registered; the registry dispatches by kind, so a second one "
                     "could never serve a request and would only hold its resources",
                     module_kind_name(kind))));
@@ -27,7 +27,7 @@ Status pipeline_register_module(ModuleRegistry& registry, std::unique_ptr<Module
 void pipeline_register_module_logged(ModuleRegistry& registry, std::unique_ptr<Module> module) {
   auto registered = pipeline_register_module(registry, std::move(module));
   if (!registered) {
-    pipeline_sink_line(*registry.log, LogLevel::Warn, "module", registered.error().to_string());
+    pipeline_sink_line(*registry.log, config::LogLevel::Warn, "module", registered.error().to_string());
   }
 }
 
@@ -45,7 +45,7 @@ std::vector<ModuleKind> pipeline_enabled_module_kinds(const ModuleRegistry& regi
   return kinds;
 }
 
-Status pipeline_start_modules(ModuleRegistry& registry, const ModuleContext& context) {
+base::Status pipeline_start_modules(ModuleRegistry& registry, const ModuleContext& context) {
   for (std::size_t i = 0; i < registry.modules.size(); ++i) {
     Module& failing = *registry.modules[i];
     auto started = failing.start(context);
@@ -54,13 +54,13 @@ Status pipeline_start_modules(ModuleRegistry& registry, const ModuleContext& con
       Module& earlier = *registry.modules[j];
       auto stopped = earlier.stop();
       if (!stopped) {
-        pipeline_sink_line(*registry.log, LogLevel::Error, "module",
+        pipeline_sink_line(*registry.log, config::LogLevel::Error, "module",
                            fmt::format("module `{}` failed to stop while rolling back a partial"
                                        "                              startup ({}); it may still hold resources",
                                        module_kind_name(earlier.kind()), stopped.error().to_string()));
       }
     }
-    pipeline_sink_line(*registry.log, LogLevel::Error, "module",
+    pipeline_sink_line(*registry.log, config::LogLevel::Error, "module",
                        fmt::format("module `{}` failed to start ({}); the {} module(s) started before it"
                                    "                      were stopped again, so the registry holds nothing",
                                    module_kind_name(failing.kind()), started.error().to_string(), i));
@@ -69,16 +69,16 @@ Status pipeline_start_modules(ModuleRegistry& registry, const ModuleContext& con
   return {};
 }
 
-Result<protocol::QuorvynResponse> pipeline_module_route(const ModuleRegistry& registry,
+base::Result<protocol::QuorvynResponse> pipeline_module_route(const ModuleRegistry& registry,
                                                         protocol::QuorvynRequest request) {
   ModuleKind kind = module_kind_of(request.op);
   Module* module = registry.find(kind);
   if (module == nullptr) {
-    return fail(EngineError::invalid_request(
+    return base::fail(base::EngineError::invalid_request(
         fmt::format("no module registered for kind `{}` (is it enabled in config?)", module_kind_name(kind))));
   }
   if (!registry.switched_on(kind)) {
-    return fail(EngineError::invalid_request(fmt::format(
+    return base::fail(base::EngineError::invalid_request(fmt::format(
         "module `{}` is switched off (turn it on in Studio → Engines or via /admin/modules)", module_kind_name(kind))));
   }
   return module->execute(std::move(request));

@@ -45,7 +45,7 @@ struct ModuleRegistry {
 
 // Appends the module unless one of its kind is registered; a refused module is
 // destroyed and the refusal is a Module error.
-Status pipeline_register_module(ModuleRegistry& registry, std::unique_ptr<Module> module);
+base::Status pipeline_register_module(ModuleRegistry& registry, std::unique_ptr<Module> module);
 // The same, writing a refusal to the general log (WARN, target "module")
 // instead of returning it, so start-up goes on with the accepted modules.
 void pipeline_register_module_logged(ModuleRegistry& registry, std::unique_ptr<Module> module);
@@ -56,11 +56,11 @@ std::vector<ModuleKind> pipeline_enabled_module_kinds(const ModuleRegistry& regi
 
 // Starts every module in order; when one fails, those started before it are
 // stopped again in reverse order and the start error is returned unchanged.
-Status pipeline_start_modules(ModuleRegistry& registry, const ModuleContext& context);
+base::Status pipeline_start_modules(ModuleRegistry& registry, const ModuleContext& context);
 
 // Hands the request to the module of its kind, refusing a kind that has no
 // module or whose switch is off.
-Result<protocol::QuorvynResponse> pipeline_module_route(const ModuleRegistry& registry,
+base::Result<protocol::QuorvynResponse> pipeline_module_route(const ModuleRegistry& registry,
                                                         protocol::QuorvynRequest request);
 
 }  // namespace quorvyn::core

@@ -10,7 +10,7 @@ namespace quorvyn::core {
 
 std::uint64_t pipeline_now_ms() noexcept { return platform::wall_clock_ms(); }
 
-PipelineSettings pipeline_settings_from_config(const Config& config) {
+PipelineSettings pipeline_settings_from_config(const config::Config& config) {
   PipelineSettings s;
   s.node_name = config.region.node_id.value_or(config.server.node_id);
   s.region_name = config.region.id.value_or(config.server.region_id);
@@ -35,23 +35,23 @@ Pipeline::Pipeline(PipelineSettings s)
       renderer(protocol::proto_apply_output_format),
       cross_model(&cross_model_registry()) {}
 
-std::unique_ptr<Pipeline> Pipeline::from_config(const Config& config) {
+std::unique_ptr<Pipeline> Pipeline::from_config(const config::Config& config) {
   auto pipeline = std::make_unique<Pipeline>(pipeline_settings_from_config(config));
   pipeline->regions = pipeline_region_directory_new(pipeline->settings.region_name, config.regions);
   return pipeline;
 }
 
-Result<Route> pipeline_route_target(const Pipeline& pipeline, const protocol::QuorvynRequest& request) {
+base::Result<Route> pipeline_route_target(const Pipeline& pipeline, const protocol::QuorvynRequest& request) {
   if (request.region_hint && *request.region_hint != pipeline.regions.region) {
     const std::string* address = pipeline.regions.address_of(*request.region_hint);
     if (address == nullptr) {
-      return fail(EngineError::validation(RequestValidationError::unknown_region(*request.region_hint)));
+      return base::fail(protocol::RequestValidationError::unknown_region(*request.region_hint).to_engine_error());
     }
     return Route{RouteRemoteRegion{*address}};
   }
   ModuleKind kind = module_kind_of(request.op);
   if (pipeline.registry.find(kind) == nullptr || !pipeline.registry.switched_on(kind)) {
-    return fail(EngineError::invalid_request(
+    return base::fail(base::EngineError::invalid_request(
         fmt::format("module `{}` is not enabled (switched off or not configured — turn it on in Studio → Engines or "
                     "`[modules]`)",
                     module_kind_name(kind))));
@@ -59,7 +59,7 @@ Result<Route> pipeline_route_target(const Pipeline& pipeline, const protocol::Qu
   return Route{RouteLocalModule{kind}};
 }
 
-Result<protocol::QuorvynResponse> pipeline_route_region(const Pipeline& pipeline, const Route& route,
+base::Result<protocol::QuorvynResponse> pipeline_route_region(const Pipeline& pipeline, const Route& route,
                                                         protocol::QuorvynRequest request) {
   if (const auto* remote = std::get_if<RouteRemoteRegion>(&route)) {
     protocol::QuorvynResponse response;
@@ -69,7 +69,7 @@ Result<protocol::QuorvynResponse> pipeline_route_region(const Pipeline& pipeline
         fmt::format("remote region routing not implemented yet (target {})", remote->address)};
     return response;
   }
-  if (const auto* reject = std::get_if<RouteReject>(&route)) return fail(EngineError::invalid_request(reject->reason));
+  if (const auto* reject = std::get_if<RouteReject>(&route)) return base::fail(base::EngineError::invalid_request(reject->reason));
   return pipeline_module_route(pipeline.registry, std::move(request));
 }
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "core/config/config.h"
+#include "config/config.h"
 #include "core/pipeline/log_sink.h"
 #include "core/pipeline/module_registry.h"
 #include "core/pipeline/request_context.h"
@@ -55,7 +55,7 @@ struct PipelineSettings {
   std::uint64_t cross_model_wait_ms = 10000;
 };
 
-PipelineSettings pipeline_settings_from_config(const Config& config);
+PipelineSettings pipeline_settings_from_config(const config::Config& config);
 
 // The authoriser's answer: allowed, or denied with a reason.
 struct AuthDecision {
@@ -64,8 +64,8 @@ struct AuthDecision {
   static AuthDecision allow() { return {}; }
   static AuthDecision deny(std::string reason) { return {false, std::move(reason)}; }
 };
-using Authorizer = std::function<Result<AuthDecision>(const RequestContext&, const model::RequestOp&)>;
-using AuditSink = std::function<void(std::string_view action, std::span<const LogField> fields)>;
+using Authorizer = std::function<base::Result<AuthDecision>(const RequestContext&, const model::RequestOp&)>;
+using AuditSink = std::function<void(std::string_view action, std::span<const log::LogField> fields)>;
 
 // Region placement. `decide` answers Local, Remote (text: the target) or
 // Reject (text: the reason); `forward` runs a Remote decision.
@@ -77,7 +77,7 @@ struct RegionDecision {
 struct RegionPlacement {
   std::function<bool()> fabric_enabled;
   std::function<RegionDecision(const model::RequestOp&, std::uint32_t hop_count)> decide;
-  std::function<Result<protocol::QuorvynResponse>(protocol::QuorvynRequest, const RegionDecision&)> forward;
+  std::function<base::Result<protocol::QuorvynResponse>(protocol::QuorvynRequest, const RegionDecision&)> forward;
 };
 
 // What a broadcast left for the finishing steps.
@@ -90,7 +90,7 @@ struct BroadcastOutcome {
 // InvalidRequest error); otherwise the request runs here, after a broadcast
 // when one was made.
 struct ShardStageResult {
-  std::optional<Result<protocol::QuorvynResponse>> answer;
+  std::optional<base::Result<protocol::QuorvynResponse>> answer;
   std::optional<BroadcastOutcome> broadcast;
 };
 
@@ -108,15 +108,15 @@ struct PipelineComponents {
   RegionPlacement region;
   // Cluster administration and two-phase commit messages: answers the request
   // (moving from it) or returns nothing to let it go on.
-  std::function<std::optional<Result<protocol::QuorvynResponse>>(protocol::QuorvynRequest&, const RequestContext&)>
+  std::function<std::optional<base::Result<protocol::QuorvynResponse>>(protocol::QuorvynRequest&, const RequestContext&)>
       cluster_admin;
   // Present only on a sharded node.
   std::function<ShardStageResult(protocol::QuorvynRequest&, const RequestContext&)> shard_routing;
   // Backup write pause and change capture of a sharded data-module write.
-  std::function<Result<StageHold>(const protocol::QuorvynRequest&)> sharded_write_check;
+  std::function<base::Result<StageHold>(const protocol::QuorvynRequest&)> sharded_write_check;
   // Derives the events of a write and appends them one by one; one status per
   // event, in order.
-  std::function<std::vector<Status>(const model::RequestOp&, const protocol::QuorvynResponse&, const ReplicationInput&)>
+  std::function<std::vector<base::Status>(const model::RequestOp&, const protocol::QuorvynResponse&, const ReplicationInput&)>
       replication;
 };
 
@@ -132,7 +132,7 @@ struct Pipeline {
   // Sees every telemetry entry (metrics); optional.
   std::function<void(const TelemetryEntry&)> telemetry_observer;
   // Rewrites a finished response in the requested output format.
-  std::function<Result<protocol::QuorvynResponse>(protocol::QuorvynResponse, model::OutputFormat)> renderer;
+  std::function<base::Result<protocol::QuorvynResponse>(protocol::QuorvynResponse, model::OutputFormat)> renderer;
   // The cross-model transaction registry the entry waits on; the
   // process-wide one unless replaced.
   CrossModelRegistry* cross_model = nullptr;
@@ -146,14 +146,14 @@ struct Pipeline {
   // Settings and region directory from the configuration; the output renderer
   // of the protocol model and the process-wide cross-model registry.
   explicit Pipeline(PipelineSettings s);
-  static std::unique_ptr<Pipeline> from_config(const Config& config);
+  static std::unique_ptr<Pipeline> from_config(const config::Config& config);
 };
 
 // Where a request would run: the other region its hint names, or the local
 // module of its kind (refused when absent or switched off).
-Result<Route> pipeline_route_target(const Pipeline& pipeline, const protocol::QuorvynRequest& request);
+base::Result<Route> pipeline_route_target(const Pipeline& pipeline, const protocol::QuorvynRequest& request);
 // Runs the request at a route resolved for it.
-Result<protocol::QuorvynResponse> pipeline_route_region(const Pipeline& pipeline, const Route& route,
+base::Result<protocol::QuorvynResponse> pipeline_route_region(const Pipeline& pipeline, const Route& route,
                                                         protocol::QuorvynRequest request);
 
 }  // namespace quorvyn::core

@@ -28,7 +28,7 @@ const std::string* RegionDirectory::address_of(std::string_view name) const {
 }
 
 RegionDirectory pipeline_region_directory_new(std::string region,
-                                              const std::map<std::string, RegionEndpoint>& regions) {
+                                              const std::map<std::string, config::RegionEndpoint>& regions) {
   return RegionDirectory{std::move(region), regions};
 }
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <variant>
 
-#include "core/config/config_entries.h"
+#include "config/config_entries.h"
 #include "core/pipeline/module.h"
 
 namespace quorvyn::core {
@@ -39,13 +39,13 @@ std::optional<ModuleKind> route_module(const Route& route) noexcept;
 
 struct RegionDirectory {
   std::string region;                             // this node's region
-  std::map<std::string, RegionEndpoint> regions;  // configured regions by name
+  std::map<std::string, config::RegionEndpoint> regions;  // configured regions by name
 
   // The stored address of a configured region, or nullptr.
   const std::string* address_of(std::string_view name) const;
 };
 
-RegionDirectory pipeline_region_directory_new(std::string region, const std::map<std::string, RegionEndpoint>& regions);
+RegionDirectory pipeline_region_directory_new(std::string region, const std::map<std::string, config::RegionEndpoint>& regions);
 
 // "local": the region of pipelines built without a configuration (restores).
 std::string_view pipeline_default_region_name() noexcept;

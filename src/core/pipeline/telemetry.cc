@@ -16,7 +16,7 @@ void emit(const Pipeline& pipeline, const RequestContext& context, const Telemet
   if (pipeline.telemetry_observer) pipeline.telemetry_observer(entry);
   if (!pipeline.settings.request_log || !pipeline.log->general_ready()) return;
   std::string elapsed = protocol::u128_to_string(entry.elapsed_ms);
-  std::array<LogField, 8> fields = {{
+  std::array<log::LogField, 8> fields = {{
       {"request_id", entry.request_id},
       {"correlation_id", or_dash(context.correlation_id)},
       {"database", context.database},
@@ -26,8 +26,8 @@ void emit(const Pipeline& pipeline, const RequestContext& context, const Telemet
       {"status", entry.status},
       {"elapsed_ms", elapsed},
   }};
-  LogLevel level = entry.status == "error" ? LogLevel::Warn : LogLevel::Info;
-  pipeline.log->write(LogRecord{"request", "handled", fields, level});
+  config::LogLevel level = entry.status == "error" ? config::LogLevel::Warn : config::LogLevel::Info;
+  pipeline.log->write(log::LogRecord{"request", "handled", fields, level});
 }
 
 }  // namespace telemetry_detail
@@ -77,7 +77,7 @@ void pipeline_record_plain_success(const Pipeline& pipeline, const RequestContex
 }
 
 void pipeline_record_failure(const Pipeline& pipeline, const RequestContext& context, ModuleKind kind,
-                             const EngineError& error, unsigned __int128 elapsed_ms) {
+                             const base::EngineError& error, unsigned __int128 elapsed_ms) {
   TelemetryEntry entry{context.request_id, fmt::format("refused:{}", error.code()), kind, "disabled", "error",
                        elapsed_ms};
   telemetry_detail::emit(pipeline, context, entry);
@@ -85,7 +85,7 @@ void pipeline_record_failure(const Pipeline& pipeline, const RequestContext& con
 
 void pipeline_audit_write_event(const Pipeline& pipeline, const RequestContext& context, std::string_view label) {
   if (!pipeline.log->audit_ready()) return;
-  std::array<LogField, 4> fields = {{
+  std::array<log::LogField, 4> fields = {{
       {"request_id", context.request_id},
       {"user", telemetry_detail::or_dash(context.user)},
       {"database", context.database},
@@ -101,10 +101,10 @@ void pipeline_audit_write(const Pipeline& pipeline, const RequestContext& contex
 }
 
 void pipeline_report_replication_lost(Pipeline& pipeline, const RequestContext& context, ModuleKind kind,
-                                      const EngineError& error) {
+                                      const base::EngineError& error) {
   pipeline.replication_lost.fetch_add(1, std::memory_order_relaxed);
   if (pipeline.log->audit_ready()) {
-    std::array<LogField, 5> fields = {{
+    std::array<log::LogField, 5> fields = {{
         {"request_id", context.request_id},
         {"user", telemetry_detail::or_dash(context.user)},
         {"database", context.database},
@@ -113,7 +113,7 @@ void pipeline_report_replication_lost(Pipeline& pipeline, const RequestContext& 
     }};
     pipeline.log->audit("replication.lost", fields);
   }
-  pipeline_sink_line(*pipeline.log, LogLevel::Error, "replication",
+  pipeline_sink_line(*pipeline.log, config::LogLevel::Error, "replication",
                      fmt::format("a committed write in database {} was not recorded in the replication log"
                                  "                  [{}]: the replica will never receive it and a point-in-time "
                                  "restore will                  not contain it",

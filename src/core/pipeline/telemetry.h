@@ -34,7 +34,7 @@ void pipeline_record_telemetry(const Pipeline& pipeline, const RequestContext& c
 void pipeline_record_plain_success(const Pipeline& pipeline, const RequestContext& context, ModuleKind kind,
                                    const protocol::QuorvynResponse& response);
 void pipeline_record_failure(const Pipeline& pipeline, const RequestContext& context, ModuleKind kind,
-                             const EngineError& error, unsigned __int128 elapsed_ms);
+                             const base::EngineError& error, unsigned __int128 elapsed_ms);
 // The audit event "write" alone (fields request_id, user, database, module).
 void pipeline_audit_write_event(const Pipeline& pipeline, const RequestContext& context, std::string_view label);
 // Audit event "write" when the response is ok, then the plain-success entry.
@@ -42,7 +42,7 @@ void pipeline_audit_write(const Pipeline& pipeline, const RequestContext& contex
                           const protocol::QuorvynResponse& response, std::string_view label);
 // Counts the lost record, audits "replication.lost" and logs an ERROR line.
 void pipeline_report_replication_lost(Pipeline& pipeline, const RequestContext& context, ModuleKind kind,
-                                      const EngineError& error);
+                                      const base::EngineError& error);
 
 // The request-log line's fields, exposed for tests.
 std::string telemetry_status_label(protocol::ResponseStatus status);

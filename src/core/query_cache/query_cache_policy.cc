@@ -8,6 +8,7 @@
 
 #include "core/query_cache/sql_scan.h"
 #include "protocol/op_writer.h"
+#include "protocol/validation.h"
 
 namespace quorvyn::core {
 
@@ -367,7 +368,7 @@ std::optional<std::string> query_cache_key(const QueryCacheKeyInput& input, cons
                      model::output_format_name(input.format), redact ? "true" : "false", owner, op_json);
 }
 
-Result<CacheStatus> query_cache_status(bool is_write, const model::CachePolicy& policy) {
+base::Result<CacheStatus> query_cache_status(bool is_write, const model::CachePolicy& policy) {
   using Mode = model::CachePolicy::Mode;
   switch (policy.mode) {
     case Mode::Disabled:
@@ -376,7 +377,7 @@ Result<CacheStatus> query_cache_status(bool is_write, const model::CachePolicy& 
       return CacheStatus::Bypass;
     case Mode::ReadThrough:
     case Mode::Refresh:
-      if (is_write) return fail(EngineError::validation(RequestValidationError::write_not_cacheable()));
+      if (is_write) return base::fail(protocol::RequestValidationError::write_not_cacheable().to_engine_error());
       return policy.mode == Mode::ReadThrough ? CacheStatus::Miss : CacheStatus::Refresh;
   }
   return CacheStatus::Disabled;

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "model/cache_policy.h"
 #include "model/output_format.h"
 #include "model/principal.h"
@@ -79,7 +79,7 @@ struct QueryCacheKeyInput {
 // session without a session, or an op without a JSON form.
 std::optional<std::string> query_cache_key(const QueryCacheKeyInput& input, const model::RequestOp& op, bool redacted);
 
-Result<CacheStatus> query_cache_status(bool is_write, const model::CachePolicy& policy);
+base::Result<CacheStatus> query_cache_status(bool is_write, const model::CachePolicy& policy);
 
 bool query_cache_dependencies_overlap(const std::vector<CacheDependency>& entry,
                                       const std::vector<CacheDependency>& write);

@@ -17,13 +17,13 @@ void query_cache_apply_default_policy(model::RequestOptions& options, const mode
   options.cache.ttl_ms = settings.sql_ttl_ms;
 }
 
-Result<QueryCachePlan> query_cache_plan(const QueryCacheKeyInput& input, const model::RequestOp& op,
+base::Result<QueryCachePlan> query_cache_plan(const QueryCacheKeyInput& input, const model::RequestOp& op,
                                         const QueryCacheSettings& settings) {
   QueryCachePlan plan;
   plan.policy = input.policy;
   plan.is_write = protocol::proto_op_is_write(op);
   auto status = query_cache_status(plan.is_write, input.policy);
-  if (!status) return fail(status.error());
+  if (!status) return base::fail(status.error());
   plan.status = *status;
   plan.cacheable = query_cache_is_cacheable(op);
   if (plan.cacheable && !query_cache_sql_session_flag()) {

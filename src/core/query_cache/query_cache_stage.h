@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "core/query_cache/query_cache_policy.h"
 #include "core/query_cache/query_cache_store.h"
 #include "model/request_op.h"
@@ -46,7 +46,7 @@ struct QueryCachePlan {
 
 // Status (Validation WriteNotCacheable for a write under read_through or
 // refresh), key and dependencies of one request.
-Result<QueryCachePlan> query_cache_plan(const QueryCacheKeyInput& input, const model::RequestOp& op,
+base::Result<QueryCachePlan> query_cache_plan(const QueryCacheKeyInput& input, const model::RequestOp& op,
                                         const QueryCacheSettings& settings);
 
 class QueryCacheRun {

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "model/json/json_text.h"
+#include "base/json/json_text.h"
 
 namespace quorvyn::core {
 
@@ -15,9 +15,9 @@ bool has_name(CacheDependency::Kind k) {
          k == CacheDependency::Kind::Graph;
 }
 
-Result<CacheDependency> dependency_from_value(const nlohmann::json& v) {
+base::Result<CacheDependency> dependency_from_value(const nlohmann::json& v) {
   const auto bad = [] {
-    return fail(EngineError::serde("a cache dependency is neither a variant name nor a one-key object"));
+    return base::fail(base::EngineError::serde("a cache dependency is neither a variant name nor a one-key object"));
   };
   std::string name;
   const nlohmann::json* payload = nullptr;
@@ -71,12 +71,12 @@ std::string cached_query_result_write_json(const CachedQueryResult& entry) {
   return out;
 }
 
-Result<CachedQueryResult> cached_query_result_read_json(std::string_view text) {
-  auto value = model::parse_json_strict(text);
-  if (!value) return fail(value.error());
+base::Result<CachedQueryResult> cached_query_result_read_json(std::string_view text) {
+  auto value = base::parse_json_strict(text);
+  if (!value) return base::fail(value.error());
   const auto& v = *value;
   const auto bad = [](std::string_view what) {
-    return fail(EngineError::serde(std::string("cached query result: ") + std::string(what)));
+    return base::fail(base::EngineError::serde(std::string("cached query result: ") + std::string(what)));
   };
   if (!v.is_object()) return bad("not an object");
   auto response = v.find("response");
@@ -90,12 +90,12 @@ Result<CachedQueryResult> cached_query_result_read_json(std::string_view text) {
     return bad("a member is missing or has the wrong type");
   }
   CachedQueryResult out;
-  auto r = protocol::response_read_json(model::json_dump(*response));
-  if (!r) return fail(r.error());
+  auto r = protocol::response_read_json(base::json_dump(*response));
+  if (!r) return base::fail(r.error());
   out.response = std::move(*r);
   for (const auto& d : *deps) {
     auto dep = query_cache_store_detail::dependency_from_value(d);
-    if (!dep) return fail(dep.error());
+    if (!dep) return base::fail(dep.error());
     out.dependencies.push_back(std::move(*dep));
   }
   out.created_at_ms = created->get<std::uint64_t>();

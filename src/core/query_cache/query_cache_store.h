@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "core/query_cache/query_cache_policy.h"
 #include "protocol/response.h"
 
@@ -33,7 +33,7 @@ struct CachedQueryResult {
 };
 
 std::string cached_query_result_write_json(const CachedQueryResult& entry);
-Result<CachedQueryResult> cached_query_result_read_json(std::string_view text);
+base::Result<CachedQueryResult> cached_query_result_read_json(std::string_view text);
 // {"SqlTable":"users"}, "SqlAnyTable", ...
 void cache_dependencies_write_json(const std::vector<CacheDependency>& deps, std::string& out);
 

@@ -6,7 +6,7 @@
 
 namespace quorvyn::core {
 
-Result<storage::StorageKey> runtime_query_cache_key(std::string_view database, std::string_view cache_key) {
+base::Result<storage::StorageKey> runtime_query_cache_key(std::string_view database, std::string_view cache_key) {
   return storage::StorageKey::make(std::string(database), storage::DataModel::QueryCacheResult,
                                    std::string(kQueryCacheNamespace), std::string(cache_key));
 }

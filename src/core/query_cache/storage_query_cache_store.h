@@ -30,6 +30,6 @@ class StorageQueryCacheStore final : public QueryCacheStore {
 
 // Where the entry with `cache_key` of `database` lives; fails for a database
 // name the storage cannot hold.
-Result<storage::StorageKey> runtime_query_cache_key(std::string_view database, std::string_view cache_key);
+base::Result<storage::StorageKey> runtime_query_cache_key(std::string_view database, std::string_view cache_key);
 
 }  // namespace quorvyn::core

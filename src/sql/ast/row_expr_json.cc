@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "model/json/json_text.h"
+#include "base/json/json_text.h"
 #include "sql/parser/sql_value_json_form.h"
 
 namespace quorvyn::sql {
@@ -126,19 +126,19 @@ void write_node(const RowExpr& e, std::string& out) {
 // ---- reading ----
 
 using Json = nlohmann::json;
-using core::EngineError;
+using base::EngineError;
 
-EngineError serde(std::string m) { return EngineError::serde(std::move(m)); }
+base::EngineError serde(std::string m) { return base::EngineError::serde(std::move(m)); }
 
-EngineError invalid_type(const Json& j, std::string_view expected) {
+base::EngineError invalid_type(const Json& j, std::string_view expected) {
   return serde(fmt::format("invalid type: {}, expected {}", json_value_unexpected(j), expected));
 }
 
-EngineError invalid_length(std::size_t n, std::string_view expected) {
+base::EngineError invalid_length(std::size_t n, std::string_view expected) {
   return serde(fmt::format("invalid length {}, expected {}", n, expected));
 }
 
-EngineError trailing() { return serde("trailing characters"); }
+base::EngineError trailing() { return serde("trailing characters"); }
 
 template <std::size_t N>
 std::string one_of(const std::array<std::string_view, N>& names) {
@@ -157,29 +157,29 @@ std::string names_of_variants() {
 }
 
 template <typename Enum, int Count, typename NameFn>
-core::Result<Enum> read_enum_name(const Json& j, NameFn name_of) {
+base::Result<Enum> read_enum_name(const Json& j, NameFn name_of) {
   std::array<std::string_view, Count> names{};
   for (int i = 0; i < Count; ++i) names[i] = name_of(static_cast<Enum>(i));
-  if (!j.is_string()) return core::fail(invalid_type(j, "variant identifier"));
+  if (!j.is_string()) return base::fail(invalid_type(j, "variant identifier"));
   const auto& s = j.get_ref<const std::string&>();
   for (int i = 0; i < Count; ++i) {
     if (names[i] == s) return static_cast<Enum>(i);
   }
-  return core::fail(serde(fmt::format("unknown variant `{}`, expected {}", s, one_of(names))));
+  return base::fail(serde(fmt::format("unknown variant `{}`, expected {}", s, one_of(names))));
 }
 
 class Reader {
  public:
-  core::Result<RowExpr> node(const Json& j, std::size_t depth);
+  base::Result<RowExpr> node(const Json& j, std::size_t depth);
 
  private:
-  core::Result<std::vector<RowExpr>> list(const Json& j, std::size_t depth) {
-    if (!j.is_array()) return core::fail(invalid_type(j, "a sequence"));
+  base::Result<std::vector<RowExpr>> list(const Json& j, std::size_t depth) {
+    if (!j.is_array()) return base::fail(invalid_type(j, "a sequence"));
     std::vector<RowExpr> out;
     out.reserve(j.size());
     for (const auto& e : j) {
       auto n = node(e, depth);
-      if (!n) return core::fail(n.error());
+      if (!n) return base::fail(n.error());
       out.push_back(std::move(*n));
     }
     return out;
@@ -189,34 +189,34 @@ class Reader {
   // order, unknown keys skipped) or as an array in declaration order.
   // `optional_last` lets the last field be missing (absent `otherwise`).
   template <std::size_t N>
-  core::Result<std::array<const Json*, N>> fields(const Json& body, const std::array<std::string_view, N>& names,
+  base::Result<std::array<const Json*, N>> fields(const Json& body, const std::array<std::string_view, N>& names,
                                                   std::string_view what, bool optional_last) {
     std::array<const Json*, N> out{};
     if (body.is_array()) {
       if (body.size() < N) {
-        return core::fail(invalid_length(body.size(), fmt::format("{} with {} elements", what, N)));
+        return base::fail(invalid_length(body.size(), fmt::format("{} with {} elements", what, N)));
       }
-      if (body.size() > N) return core::fail(trailing());
+      if (body.size() > N) return base::fail(trailing());
       for (std::size_t i = 0; i < N; ++i) out[i] = &body[i];
       return out;
     }
-    if (!body.is_object()) return core::fail(invalid_type(body, what));
+    if (!body.is_object()) return base::fail(invalid_type(body, what));
     for (std::size_t i = 0; i < N; ++i) {
       auto it = body.find(std::string(names[i]));
       if (it != body.end()) {
         out[i] = &*it;
       } else if (!(optional_last && i == N - 1)) {
-        return core::fail(serde(fmt::format("missing field `{}`", names[i])));
+        return base::fail(serde(fmt::format("missing field `{}`", names[i])));
       }
     }
     return out;
   }
 
-  core::Result<RowExpr> body(std::size_t variant, const Json& b, std::size_t depth);
+  base::Result<RowExpr> body(std::size_t variant, const Json& b, std::size_t depth);
 };
 
-core::Result<RowExpr> Reader::node(const Json& j, std::size_t depth) {
-  if (depth >= kRowExprReadDepthLimit) return core::fail(serde("recursion limit exceeded"));
+base::Result<RowExpr> Reader::node(const Json& j, std::size_t depth) {
+  if (depth >= kRowExprReadDepthLimit) return base::fail(serde("recursion limit exceeded"));
   if (j.is_string()) {
     const auto& s = j.get_ref<const std::string&>();
     for (int i = 0; i < kRowExprVariantCount; ++i) {
@@ -224,59 +224,59 @@ core::Result<RowExpr> Reader::node(const Json& j, std::size_t depth) {
       std::string_view expected = "struct variant";
       if (i == 0 || i == 1 || i == 3 || i == 8) expected = "newtype variant";
       if (i == 5 || i == 6 || i == 7) expected = "tuple variant";
-      return core::fail(serde(fmt::format("invalid type: unit variant, expected {}", expected)));
+      return base::fail(serde(fmt::format("invalid type: unit variant, expected {}", expected)));
     }
-    return core::fail(serde(fmt::format("unknown variant `{}`, expected {}", s, names_of_variants())));
+    return base::fail(serde(fmt::format("unknown variant `{}`, expected {}", s, names_of_variants())));
   }
   if (!j.is_object()) {
-    if (j.is_null()) return core::fail(serde("expected value"));
-    return core::fail(invalid_type(j, "enum RowExpr"));
+    if (j.is_null()) return base::fail(serde("expected value"));
+    return base::fail(invalid_type(j, "enum RowExpr"));
   }
-  if (j.empty()) return core::fail(serde("expected a variant name, got an empty object"));
-  if (j.size() > 1) return core::fail(serde("expected `}` after the variant of enum RowExpr"));
+  if (j.empty()) return base::fail(serde("expected a variant name, got an empty object"));
+  if (j.size() > 1) return base::fail(serde("expected `}` after the variant of enum RowExpr"));
   const auto first = j.begin();
   const std::string& name = first.key();
   const Json& value = first.value();
   for (int i = 0; i < kRowExprVariantCount; ++i) {
     if (row_expr_variant_name(i) == name) return body(static_cast<std::size_t>(i), value, depth);
   }
-  return core::fail(serde(fmt::format("unknown variant `{}`, expected {}", name, names_of_variants())));
+  return base::fail(serde(fmt::format("unknown variant `{}`, expected {}", name, names_of_variants())));
 }
 
-core::Result<RowExpr> Reader::body(std::size_t variant, const Json& b, std::size_t depth) {
+base::Result<RowExpr> Reader::body(std::size_t variant, const Json& b, std::size_t depth) {
   const std::size_t d = depth + 1;
   switch (variant) {
     case 0: {
       auto v = sql_value_json_form_read(b);
-      if (!v) return core::fail(v.error());
+      if (!v) return base::fail(v.error());
       return RowExpr::value(std::move(*v));
     }
     case 1:
-      if (!b.is_string()) return core::fail(invalid_type(b, "a string"));
+      if (!b.is_string()) return base::fail(invalid_type(b, "a string"));
       return RowExpr::column(b.get<std::string>());
     case 3: {
       auto n = node(b, d);
-      if (!n) return core::fail(n.error());
+      if (!n) return base::fail(n.error());
       return RowExpr::negate(std::move(*n));
     }
     case 5:
     case 6:
     case 7: {
       const std::string what = fmt::format("tuple variant RowExpr::{}", row_expr_variant_name(variant));
-      if (!b.is_array()) return core::fail(invalid_type(b, what));
-      if (b.size() < 2) return core::fail(invalid_length(b.size(), what + " with 2 elements"));
-      if (b.size() > 2) return core::fail(trailing());
+      if (!b.is_array()) return base::fail(invalid_type(b, what));
+      if (b.size() < 2) return base::fail(invalid_length(b.size(), what + " with 2 elements"));
+      if (b.size() > 2) return base::fail(trailing());
       auto l = node(b[0], d);
-      if (!l) return core::fail(l.error());
+      if (!l) return base::fail(l.error());
       auto r = node(b[1], d);
-      if (!r) return core::fail(r.error());
+      if (!r) return base::fail(r.error());
       if (variant == 5) return RowExpr::and_(std::move(*l), std::move(*r));
       if (variant == 6) return RowExpr::or_(std::move(*l), std::move(*r));
       return RowExpr::concat(std::move(*l), std::move(*r));
     }
     case 8: {
       auto args = list(b, d);
-      if (!args) return core::fail(args.error());
+      if (!args) return base::fail(args.error());
       return RowExpr{RowExpr::Coalesce{std::move(*args)}};
     }
     case 2:
@@ -284,84 +284,84 @@ core::Result<RowExpr> Reader::body(std::size_t variant, const Json& b, std::size
       const bool arith = variant == 2;
       auto f = fields<3>(b, {"left", "op", "right"},
                          arith ? "struct variant RowExpr::Binary" : "struct variant RowExpr::Compare", false);
-      if (!f) return core::fail(f.error());
+      if (!f) return base::fail(f.error());
       auto l = node(*(*f)[0], d);
-      if (!l) return core::fail(l.error());
+      if (!l) return base::fail(l.error());
       auto r = node(*(*f)[2], d);
-      if (!r) return core::fail(r.error());
+      if (!r) return base::fail(r.error());
       if (arith) {
         auto op = read_enum_name<ArithOp, kArithOpCount>(*(*f)[1], arith_op_name);
-        if (!op) return core::fail(op.error());
+        if (!op) return base::fail(op.error());
         return RowExpr::binary(std::move(*l), *op, std::move(*r));
       }
       auto op = read_enum_name<CompareOp, kCompareOpCount>(*(*f)[1], compare_op_name);
-      if (!op) return core::fail(op.error());
+      if (!op) return base::fail(op.error());
       return RowExpr::compare(std::move(*l), *op, std::move(*r));
     }
     case 9: {
       auto f = fields<2>(b, {"branches", "otherwise"}, "struct variant RowExpr::Case", true);
-      if (!f) return core::fail(f.error());
+      if (!f) return base::fail(f.error());
       const Json& branches = *(*f)[0];
-      if (!branches.is_array()) return core::fail(invalid_type(branches, "a sequence"));
+      if (!branches.is_array()) return base::fail(invalid_type(branches, "a sequence"));
       RowExpr::Case c;
       for (const auto& br : branches) {
         auto bf = fields<2>(br, {"when", "then"}, "struct CaseBranch", false);
-        if (!bf) return core::fail(bf.error());
+        if (!bf) return base::fail(bf.error());
         auto w = node(*(*bf)[0], d);
-        if (!w) return core::fail(w.error());
+        if (!w) return base::fail(w.error());
         auto t = node(*(*bf)[1], d);
-        if (!t) return core::fail(t.error());
+        if (!t) return base::fail(t.error());
         c.branches.push_back(CaseBranch{std::move(*w), std::move(*t)});
       }
       if ((*f)[1] != nullptr && !(*f)[1]->is_null()) {
         auto o = node(*(*f)[1], d);
-        if (!o) return core::fail(o.error());
+        if (!o) return base::fail(o.error());
         c.otherwise = Box<RowExpr>(std::move(*o));
       }
       return RowExpr{std::move(c)};
     }
     case 10: {
       auto f = fields<2>(b, {"func", "args"}, "struct variant RowExpr::Call", false);
-      if (!f) return core::fail(f.error());
+      if (!f) return base::fail(f.error());
       auto func = read_enum_name<ScalarFunc, kScalarFuncCount>(*(*f)[0], scalar_func_name);
-      if (!func) return core::fail(func.error());
+      if (!func) return base::fail(func.error());
       auto args = list(*(*f)[1], d);
-      if (!args) return core::fail(args.error());
+      if (!args) return base::fail(args.error());
       return RowExpr::call(*func, std::move(*args));
     }
     case 11: {
       auto f = fields<2>(b, {"expr", "ty"}, "struct variant RowExpr::Cast", false);
-      if (!f) return core::fail(f.error());
+      if (!f) return base::fail(f.error());
       auto x = node(*(*f)[0], d);
-      if (!x) return core::fail(x.error());
+      if (!x) return base::fail(x.error());
       auto ty = read_enum_name<SqlType, kSqlTypeCount>(*(*f)[1], sql_type_name);
-      if (!ty) return core::fail(ty.error());
+      if (!ty) return base::fail(ty.error());
       return RowExpr::cast(std::move(*x), *ty);
     }
     case 12: {
       auto f = fields<4>(b, {"operand", "low", "high", "negated"}, "struct variant RowExpr::Between", false);
-      if (!f) return core::fail(f.error());
+      if (!f) return base::fail(f.error());
       auto o = node(*(*f)[0], d);
-      if (!o) return core::fail(o.error());
+      if (!o) return base::fail(o.error());
       auto lo = node(*(*f)[1], d);
-      if (!lo) return core::fail(lo.error());
+      if (!lo) return base::fail(lo.error());
       auto hi = node(*(*f)[2], d);
-      if (!hi) return core::fail(hi.error());
-      if (!(*f)[3]->is_boolean()) return core::fail(invalid_type(*(*f)[3], "a boolean"));
+      if (!hi) return base::fail(hi.error());
+      if (!(*f)[3]->is_boolean()) return base::fail(invalid_type(*(*f)[3], "a boolean"));
       return RowExpr{RowExpr::Between{std::move(*o), std::move(*lo), std::move(*hi), (*f)[3]->get<bool>()}};
     }
     case 13: {
       auto f = fields<3>(b, {"operand", "list", "negated"}, "struct variant RowExpr::InList", false);
-      if (!f) return core::fail(f.error());
+      if (!f) return base::fail(f.error());
       auto o = node(*(*f)[0], d);
-      if (!o) return core::fail(o.error());
+      if (!o) return base::fail(o.error());
       auto items = list(*(*f)[1], d);
-      if (!items) return core::fail(items.error());
-      if (!(*f)[2]->is_boolean()) return core::fail(invalid_type(*(*f)[2], "a boolean"));
+      if (!items) return base::fail(items.error());
+      if (!(*f)[2]->is_boolean()) return base::fail(invalid_type(*(*f)[2], "a boolean"));
       return RowExpr{RowExpr::InList{std::move(*o), std::move(*items), (*f)[2]->get<bool>()}};
     }
     default:
-      return core::fail(serde("unknown RowExpr variant"));
+      return base::fail(serde("unknown RowExpr variant"));
   }
 }
 
@@ -375,19 +375,19 @@ std::string sql_row_expr_to_json_text(const RowExpr& e) {
   return out;
 }
 
-core::Result<RowExpr> sql_row_expr_from_json_text(std::string_view text) {
+base::Result<RowExpr> sql_row_expr_from_json_text(std::string_view text) {
   // A node opens at most four JSON containers (a CASE branch: node, body,
   // branch list, branch), so this depth admits every tree the node reader takes.
-  model::JsonParseOptions options;
-  options.input = model::JsonInput::Text;
-  options.duplicates = model::JsonDuplicateKeys::Refuse;
+  base::JsonParseOptions options;
+  options.input = base::JsonInput::Text;
+  options.duplicates = base::JsonDuplicateKeys::Refuse;
   options.max_depth = static_cast<int>(4 * kRowExprReadDepthLimit + 8);
-  auto parsed = model::parse_json_strict(text, options);
-  if (!parsed) return core::fail(parsed.error());
+  auto parsed = base::parse_json_strict(text, options);
+  if (!parsed) return base::fail(parsed.error());
   return sql_row_expr_deserialize(*parsed);
 }
 
-core::Result<RowExpr> sql_row_expr_deserialize(const nlohmann::json& j) {
+base::Result<RowExpr> sql_row_expr_deserialize(const nlohmann::json& j) {
   row_expr_json_detail::Reader reader;
   return reader.node(j, 0);
 }

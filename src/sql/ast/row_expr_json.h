@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "sql/ast/row_expr.h"
 
 namespace quorvyn::sql {
@@ -25,10 +25,10 @@ std::string sql_row_expr_to_json_text(const RowExpr& e);
 // duplicate keys are the JSON reader's business). Errors are Serde errors
 // with the messages of the stored-form reader ("unknown variant ...",
 // "invalid length ...", "missing field ...", "recursion limit exceeded").
-core::Result<RowExpr> sql_row_expr_deserialize(const nlohmann::json& j);
+base::Result<RowExpr> sql_row_expr_deserialize(const nlohmann::json& j);
 
 // Reads one expression from JSON text with the strict reader (duplicate keys
 // refused, nesting bounded deep enough for every readable expression).
-core::Result<RowExpr> sql_row_expr_from_json_text(std::string_view text);
+base::Result<RowExpr> sql_row_expr_from_json_text(std::string_view text);
 
 }  // namespace quorvyn::sql

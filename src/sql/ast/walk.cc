@@ -169,12 +169,12 @@ void sql_on_conflict_expr_normalize(RowExpr& e, std::string_view target_table) {
   });
 }
 
-core::Status sql_expr_map_columns(RowExpr& e, const std::function<core::Result<std::string>(std::string_view)>& map) {
-  core::Status status;
+base::Status sql_expr_map_columns(RowExpr& e, const std::function<base::Result<std::string>(std::string_view)>& map) {
+  base::Status status;
   walk_detail::for_each_column_name(e, [&](std::string& name) {
     auto mapped = map(name);
     if (!mapped) {
-      status = core::fail(mapped.error());
+      status = base::fail(mapped.error());
       return false;
     }
     name = std::move(*mapped);

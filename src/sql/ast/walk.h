@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "sql/ast/row_expr.h"
 #include "sql/ast/select.h"
 
@@ -32,7 +32,7 @@ void sql_on_conflict_expr_normalize(RowExpr& e, std::string_view target_table);
 
 // Replaces every column name by the callback's result; stops at the first
 // error, leaving the references visited so far rewritten.
-core::Status sql_expr_map_columns(RowExpr& e, const std::function<core::Result<std::string>(std::string_view)>& map);
+base::Status sql_expr_map_columns(RowExpr& e, const std::function<base::Result<std::string>(std::string_view)>& map);
 // The merge step of sharded queries: a qualifier must name `table`, the bare
 // name must be one of `columns`. Returns the first message, if any.
 std::optional<std::string> sql_merge_rewrite_expr(RowExpr& e, const std::vector<std::string>& columns,

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "sql/catalog/table_schema.h"
 #include "sql/storage/key_migration.h"
 #include "storage/key.h"
@@ -24,11 +24,11 @@ storage::StorageKey sql_catalog_table_key(std::string_view database, std::string
 
 // Reads one stored table record; a record that is not JSON of the expected
 // shape is a Serde error.
-core::Result<TableSchema> sql_table_schema_deserialize(std::string_view json);
+base::Result<TableSchema> sql_table_schema_deserialize(std::string_view json);
 
 // Every stored table of the database, ascending by name in byte order. A
 // record that does not decode fails the whole listing.
-core::Result<std::vector<TableSchema>> sql_catalog_tables(storage::Storage& s, std::string_view database);
+base::Result<std::vector<TableSchema>> sql_catalog_tables(storage::Storage& s, std::string_view database);
 
 // The catalog as the key-codec migration reads it: the stored tables in
 // catalog order and each table's secondary-index names in name order.

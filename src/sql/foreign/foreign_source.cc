@@ -36,11 +36,11 @@ std::shared_ptr<ForeignDataSource> sql_foreign_source() {
   return s.source;
 }
 
-core::Result<std::shared_ptr<ForeignDataSource>> sql_foreign_source_required() {
+base::Result<std::shared_ptr<ForeignDataSource>> sql_foreign_source_required() {
   auto source = sql_foreign_source();
   if (!source) {
-    return core::fail(
-        core::EngineError::invalid_request("SQL over document, vector and graph data needs the server runtime"));
+    return base::fail(
+        base::EngineError::invalid_request("SQL over document, vector and graph data needs the server runtime"));
   }
   return source;
 }

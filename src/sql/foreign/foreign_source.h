@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "core/error.h"
+#include "base/error.h"
 
 namespace quorvyn::sql {
 
@@ -25,6 +25,6 @@ void sql_install_foreign_source(std::shared_ptr<ForeignDataSource> source);
 std::shared_ptr<ForeignDataSource> sql_foreign_source();
 
 // The installed source, or the refusal of a query that needs it (InvalidRequest).
-core::Result<std::shared_ptr<ForeignDataSource>> sql_foreign_source_required();
+base::Result<std::shared_ptr<ForeignDataSource>> sql_foreign_source_required();
 
 }  // namespace quorvyn::sql

@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "model/json/json_text.h"
+#include "base/json/json_text.h"
 #include "sql/ast/row_expr_json.h"
 #include "sql/ast/walk.h"
 #include "sql/parser/sql_value_json_form.h"
@@ -18,23 +18,23 @@ void write_str(std::string_view s, std::string& out) {
   out += nlohmann::json(std::string(s)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-core::EngineError wrong_type(const nlohmann::json& j, std::string_view expected) {
-  return core::EngineError::serde(fmt::format("invalid type: {}, expected {}", json_value_unexpected(j), expected));
+base::EngineError wrong_type(const nlohmann::json& j, std::string_view expected) {
+  return base::EngineError::serde(fmt::format("invalid type: {}, expected {}", json_value_unexpected(j), expected));
 }
 
-core::Status read_string(const nlohmann::json& j, std::string& out) {
-  if (!j.is_string()) return core::fail(wrong_type(j, "a string"));
+base::Status read_string(const nlohmann::json& j, std::string& out) {
+  if (!j.is_string()) return base::fail(wrong_type(j, "a string"));
   out = j.get<std::string>();
   return {};
 }
 
-core::Status read_bool(const nlohmann::json& j, bool& out) {
-  if (!j.is_boolean()) return core::fail(wrong_type(j, "a boolean"));
+base::Status read_bool(const nlohmann::json& j, bool& out) {
+  if (!j.is_boolean()) return base::fail(wrong_type(j, "a boolean"));
   out = j.get<bool>();
   return {};
 }
 
-core::Status read_member(const std::string& key, const nlohmann::json& j, SqlIndexSchema& out) {
+base::Status read_member(const std::string& key, const nlohmann::json& j, SqlIndexSchema& out) {
   if (key == "database") return read_string(j, out.database);
   if (key == "table") return read_string(j, out.table);
   if (key == "index_name") return read_string(j, out.index_name);
@@ -42,26 +42,26 @@ core::Status read_member(const std::string& key, const nlohmann::json& j, SqlInd
   if (key == "deferrable") return read_bool(j, out.deferrable);
   if (key == "initially_deferred") return read_bool(j, out.initially_deferred);
   if (key == "columns") {
-    if (!j.is_array()) return core::fail(wrong_type(j, "a sequence"));
+    if (!j.is_array()) return base::fail(wrong_type(j, "a sequence"));
     out.columns.clear();
     for (const auto& c : j) {
-      if (!c.is_string()) return core::fail(wrong_type(c, "a string"));
+      if (!c.is_string()) return base::fail(wrong_type(c, "a string"));
       out.columns.push_back(c.get<std::string>());
     }
     return {};
   }
   if (key == "predicate") {
     auto p = sql_index_predicates_from_json(j);
-    if (!p) return core::fail(p.error());
+    if (!p) return base::fail(p.error());
     out.predicate = std::move(*p);
     return {};
   }
   if (key == "predicate_any") {
-    if (!j.is_array()) return core::fail(wrong_type(j, "a sequence"));
+    if (!j.is_array()) return base::fail(wrong_type(j, "a sequence"));
     out.predicate_any.clear();
     for (const auto& list : j) {
       auto p = sql_index_predicates_from_json(list);
-      if (!p) return core::fail(p.error());
+      if (!p) return base::fail(p.error());
       out.predicate_any.push_back(std::move(*p));
     }
     return {};
@@ -72,7 +72,7 @@ core::Status read_member(const std::string& key, const nlohmann::json& j, SqlInd
       return {};
     }
     auto e = sql_row_expr_deserialize(j);
-    if (!e) return core::fail(e.error());
+    if (!e) return base::fail(e.error());
     out.expr = std::move(*e);
     return {};
   }
@@ -127,72 +127,72 @@ std::string sql_index_def_to_json(const SqlIndexSchema& index) {
   return out;
 }
 
-core::Result<SqlIndexSchema> sql_index_def_from_json(std::string_view bytes) {
-  model::JsonText reader(bytes, model::JsonInput::Bytes);
-  if (reader.peek() != '{') return core::fail(reader.invalid_type("struct SqlIndexSchema"));
-  if (auto st = reader.enter(); !st) return core::fail(st.error());
+base::Result<SqlIndexSchema> sql_index_def_from_json(std::string_view bytes) {
+  base::JsonText reader(bytes, base::JsonInput::Bytes);
+  if (reader.peek() != '{') return base::fail(reader.invalid_type("struct SqlIndexSchema"));
+  if (auto st = reader.enter(); !st) return base::fail(st.error());
   reader.bump();
   SqlIndexSchema out;
   std::vector<std::string> seen;
   bool first = true;
   for (;;) {
     auto key = reader.next_key(first);
-    if (!key) return core::fail(key.error());
+    if (!key) return base::fail(key.error());
     if (!*key) break;
     if (std::find(seen.begin(), seen.end(), **key) != seen.end()) {
-      return core::fail(reader.error(fmt::format("duplicate field `{}`", **key)));
+      return base::fail(reader.error(fmt::format("duplicate field `{}`", **key)));
     }
     seen.push_back(**key);
-    if (auto st = reader.parse_colon(); !st) return core::fail(st.error());
+    if (auto st = reader.parse_colon(); !st) return base::fail(st.error());
     auto value = reader.parse_value();
-    if (!value) return core::fail(value.error());
-    if (auto st = index_defs_detail::read_member(**key, *value, out); !st) return core::fail(reader.locate(st.error()));
+    if (!value) return base::fail(value.error());
+    if (auto st = index_defs_detail::read_member(**key, *value, out); !st) return base::fail(reader.locate(st.error()));
   }
-  if (auto st = reader.end_object(); !st) return core::fail(st.error());
+  if (auto st = reader.end_object(); !st) return base::fail(st.error());
   reader.leave();
   for (std::string_view required : {"database", "table", "index_name", "columns", "unique"}) {
     if (std::find(seen.begin(), seen.end(), required) == seen.end()) {
-      return core::fail(reader.error(fmt::format("missing field `{}`", required)));
+      return base::fail(reader.error(fmt::format("missing field `{}`", required)));
     }
   }
-  if (auto st = reader.finish(); !st) return core::fail(st.error());
+  if (auto st = reader.finish(); !st) return base::fail(st.error());
   return out;
 }
 
-core::Result<WriteIntent> put_meta_intent(const SqlIndexSchema& index) {
+base::Result<WriteIntent> put_meta_intent(const SqlIndexSchema& index) {
   storage::StorageValue value;
   value.payload = sql_index_def_to_json(index);
   value.version = 1;
   return WriteIntent::put(sql_index_def_key(index.database, index.index_name), std::move(value));
 }
 
-core::Status sql_index_def_put_intent(storage::Storage& s, const SqlIndexSchema& index) {
+base::Status sql_index_def_put_intent(storage::Storage& s, const SqlIndexSchema& index) {
   auto intent = put_meta_intent(index);
-  if (!intent) return core::fail(intent.error());
+  if (!intent) return base::fail(intent.error());
   auto& put = std::get<WriteIntent::Put>(intent->op);
   return s.put(std::move(put.key), std::move(put.value));
 }
 
-core::Result<std::optional<SqlIndexSchema>> sql_index_def_get(storage::Storage& s, std::string_view database,
+base::Result<std::optional<SqlIndexSchema>> sql_index_def_get(storage::Storage& s, std::string_view database,
                                                               std::string_view index_name) {
   auto got = s.get(sql_index_def_key(database, index_name));
-  if (!got) return core::fail(got.error());
+  if (!got) return base::fail(got.error());
   if (!*got) return std::optional<SqlIndexSchema>{};
   auto rec = sql_index_def_from_json((*got)->payload);
-  if (!rec) return core::fail(rec.error());
+  if (!rec) return base::fail(rec.error());
   return std::optional<SqlIndexSchema>{std::move(*rec)};
 }
 
-core::Result<std::vector<SqlIndexSchema>> sql_indexes_all(storage::Storage& s, std::string_view database) {
+base::Result<std::vector<SqlIndexSchema>> sql_indexes_all(storage::Storage& s, std::string_view database) {
   const auto prefix = storage::storage_encode_namespace_prefix(storage::DataModel::SystemRecord, database,
                                                                index_defs_detail::kNamespace);
   auto items = s.scan_prefix(prefix);
-  if (!items) return core::fail(items.error());
+  if (!items) return base::fail(items.error());
   std::vector<SqlIndexSchema> out;
   out.reserve(items->size());
   for (const auto& [key, value] : *items) {
     auto rec = sql_index_def_from_json(value.payload);
-    if (!rec) return core::fail(rec.error());
+    if (!rec) return base::fail(rec.error());
     out.push_back(std::move(*rec));
   }
   std::stable_sort(out.begin(), out.end(),
@@ -200,7 +200,7 @@ core::Result<std::vector<SqlIndexSchema>> sql_indexes_all(storage::Storage& s, s
   return out;
 }
 
-core::Result<std::vector<SqlIndexSchema>> sql_indexes_of_table(storage::Storage& s, std::string_view database,
+base::Result<std::vector<SqlIndexSchema>> sql_indexes_of_table(storage::Storage& s, std::string_view database,
                                                                std::string_view table) {
   auto all = sql_indexes_all(s, database);
   if (!all) return all;

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "sql/index/index_schema.h"
 #include "sql/storage/row_store.h"
 #include "storage/storage.h"
@@ -20,18 +20,18 @@ storage::StorageKey sql_index_def_key(std::string_view database, std::string_vie
 
 // The JSON text of a record, and its reader (Serde errors on any bad record).
 std::string sql_index_def_to_json(const SqlIndexSchema& index);
-core::Result<SqlIndexSchema> sql_index_def_from_json(std::string_view bytes);
+base::Result<SqlIndexSchema> sql_index_def_from_json(std::string_view bytes);
 
 // The put of the record under its key (version 1, no expiry).
-core::Result<WriteIntent> put_meta_intent(const SqlIndexSchema& index);
+base::Result<WriteIntent> put_meta_intent(const SqlIndexSchema& index);
 // Writes the record at once with Storage::put.
-core::Status sql_index_def_put_intent(storage::Storage& s, const SqlIndexSchema& index);
+base::Status sql_index_def_put_intent(storage::Storage& s, const SqlIndexSchema& index);
 
-core::Result<std::optional<SqlIndexSchema>> sql_index_def_get(storage::Storage& s, std::string_view database,
+base::Result<std::optional<SqlIndexSchema>> sql_index_def_get(storage::Storage& s, std::string_view database,
                                                               std::string_view index_name);
 // Every record of the database, by index name; one unreadable record fails all.
-core::Result<std::vector<SqlIndexSchema>> sql_indexes_all(storage::Storage& s, std::string_view database);
-core::Result<std::vector<SqlIndexSchema>> sql_indexes_of_table(storage::Storage& s, std::string_view database,
+base::Result<std::vector<SqlIndexSchema>> sql_indexes_all(storage::Storage& s, std::string_view database);
+base::Result<std::vector<SqlIndexSchema>> sql_indexes_of_table(storage::Storage& s, std::string_view database,
                                                                std::string_view table);
 
 // True when the index reads the column: as a key column, inside the indexed

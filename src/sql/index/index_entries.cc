@@ -46,14 +46,14 @@ storage::StorageKey sql_index_guard_key(const SqlIndexSchema& index, std::string
   return index_entries_detail::index_key(index, std::string(1, '\0') + std::string(encoded_value));
 }
 
-core::Result<std::vector<WriteIntent>> sql_index_entries_for_insert(const SqlIndexSchema& index, const SqlValue& value,
+base::Result<std::vector<WriteIntent>> sql_index_entries_for_insert(const SqlIndexSchema& index, const SqlValue& value,
                                                                     std::string_view primary_key,
                                                                     SqlKeyCodecFlag binary) {
   std::vector<WriteIntent> out;
   if (value.is_null()) return out;
   auto enc = sql_index_key_encode_checked(binary, value);
   if (!enc) {
-    return core::fail(core::EngineError::invalid_request(
+    return base::fail(base::EngineError::invalid_request(
         fmt::format("cannot index this value in `{}`: {}", index.index_name, enc.error().message())));
   }
   out.push_back(
@@ -74,14 +74,14 @@ std::vector<WriteIntent> sql_index_entries_for_delete(const SqlIndexSchema& inde
   return out;
 }
 
-core::Result<std::vector<std::string>> sql_index_lookup(storage::Storage& s, const SqlIndexSchema& index,
+base::Result<std::vector<std::string>> sql_index_lookup(storage::Storage& s, const SqlIndexSchema& index,
                                                         const SqlValue& value, SqlKeyCodecFlag binary) {
   std::vector<std::string> out;
   auto enc = sql_index_key_encode(binary, value);
   if (!enc) return out;
   const std::string value_prefix = *enc + '\0';
   auto entries = s.scan_prefix(index_entries_detail::collection_prefix(index) + value_prefix);
-  if (!entries) return core::fail(entries.error());
+  if (!entries) return base::fail(entries.error());
   for (auto& [k, v] : *entries) {
     // Drop entries of longer values whose encoding continues with enc(v) 0x00.
     if (k.key.size() == value_prefix.size() + v.payload.size() &&
@@ -92,19 +92,19 @@ core::Result<std::vector<std::string>> sql_index_lookup(storage::Storage& s, con
   return out;
 }
 
-core::Result<bool> sql_index_unique_conflict(storage::Storage& s, const SqlIndexSchema& index, const SqlValue& value,
+base::Result<bool> sql_index_unique_conflict(storage::Storage& s, const SqlIndexSchema& index, const SqlValue& value,
                                              const std::optional<std::string>& own_primary_key,
                                              SqlKeyCodecFlag binary) {
   if (!index.unique) return false;
   auto found = sql_index_lookup(s, index, value, binary);
-  if (!found) return core::fail(found.error());
+  if (!found) return base::fail(found.error());
   for (const auto& pk : *found) {
     if (!own_primary_key || pk != *own_primary_key) return true;
   }
   return false;
 }
 
-core::Result<std::vector<std::string>> sql_index_text_prefix_scan(storage::Storage& s, const SqlIndexSchema& index,
+base::Result<std::vector<std::string>> sql_index_text_prefix_scan(storage::Storage& s, const SqlIndexSchema& index,
                                                                   std::string_view prefix, SqlKeyCodecFlag binary) {
   std::vector<std::string> out;
   auto a = sql_index_key_encode(binary, SqlValue::from_text(std::string(prefix)));
@@ -113,17 +113,17 @@ core::Result<std::vector<std::string>> sql_index_text_prefix_scan(storage::Stora
   std::size_t common = 0;
   while (common < a->size() && common < b->size() && (*a)[common] == (*b)[common]) ++common;
   auto entries = s.scan_prefix(index_entries_detail::collection_prefix(index) + a->substr(0, common));
-  if (!entries) return core::fail(entries.error());
+  if (!entries) return base::fail(entries.error());
   for (auto& [k, v] : *entries) out.push_back(std::move(v.payload));
   return out;
 }
 
-core::Result<std::vector<std::pair<SqlValue, std::string>>> sql_index_scan_decode(storage::Storage& s,
+base::Result<std::vector<std::pair<SqlValue, std::string>>> sql_index_scan_decode(storage::Storage& s,
                                                                                   const SqlIndexSchema& index,
                                                                                   SqlKeyCodecFlag binary) {
   std::vector<std::pair<SqlValue, std::string>> out;
   auto entries = s.scan_prefix(index_entries_detail::collection_prefix(index));
-  if (!entries) return core::fail(entries.error());
+  if (!entries) return base::fail(entries.error());
   for (auto& [k, v] : *entries) {
     const std::string& key = k.key;
     const std::string& pk = v.payload;
@@ -138,10 +138,10 @@ core::Result<std::vector<std::pair<SqlValue, std::string>>> sql_index_scan_decod
   return out;
 }
 
-core::Result<std::vector<WriteIntent>> sql_index_scan_all(storage::Storage& s, const SqlIndexSchema& index) {
+base::Result<std::vector<WriteIntent>> sql_index_scan_all(storage::Storage& s, const SqlIndexSchema& index) {
   std::vector<WriteIntent> out;
   auto entries = s.scan_prefix(index_entries_detail::collection_prefix(index));
-  if (!entries) return core::fail(entries.error());
+  if (!entries) return base::fail(entries.error());
   for (auto& [k, v] : *entries) out.push_back(WriteIntent::remove(std::move(k)));
   return out;
 }

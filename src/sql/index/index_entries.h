@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "sql/index/index_schema.h"
 #include "sql/storage/key_codec.h"
 #include "sql/storage/row_store.h"
@@ -26,22 +26,22 @@ storage::StorageKey sql_index_guard_key(const SqlIndexSchema& index, std::string
 
 // Entry put, then guard put for a unique index; empty for NULL; an error for a
 // value without a key.
-core::Result<std::vector<WriteIntent>> sql_index_entries_for_insert(const SqlIndexSchema& index, const SqlValue& value,
+base::Result<std::vector<WriteIntent>> sql_index_entries_for_insert(const SqlIndexSchema& index, const SqlValue& value,
                                                                     std::string_view primary_key,
                                                                     SqlKeyCodecFlag binary);
 // The same keys as deletes (empty for values that cannot have entries).
 std::vector<WriteIntent> sql_index_entries_for_delete(const SqlIndexSchema& index, const SqlValue& value,
                                                       std::string_view primary_key, SqlKeyCodecFlag binary);
 
-core::Result<std::vector<std::string>> sql_index_lookup(storage::Storage& s, const SqlIndexSchema& index,
+base::Result<std::vector<std::string>> sql_index_lookup(storage::Storage& s, const SqlIndexSchema& index,
                                                         const SqlValue& value, SqlKeyCodecFlag binary);
-core::Result<bool> sql_index_unique_conflict(storage::Storage& s, const SqlIndexSchema& index, const SqlValue& value,
+base::Result<bool> sql_index_unique_conflict(storage::Storage& s, const SqlIndexSchema& index, const SqlValue& value,
                                              const std::optional<std::string>& own_primary_key, SqlKeyCodecFlag binary);
-core::Result<std::vector<std::string>> sql_index_text_prefix_scan(storage::Storage& s, const SqlIndexSchema& index,
+base::Result<std::vector<std::string>> sql_index_text_prefix_scan(storage::Storage& s, const SqlIndexSchema& index,
                                                                   std::string_view prefix, SqlKeyCodecFlag binary);
-core::Result<std::vector<std::pair<SqlValue, std::string>>> sql_index_scan_decode(storage::Storage& s,
+base::Result<std::vector<std::pair<SqlValue, std::string>>> sql_index_scan_decode(storage::Storage& s,
                                                                                   const SqlIndexSchema& index,
                                                                                   SqlKeyCodecFlag binary);
-core::Result<std::vector<WriteIntent>> sql_index_scan_all(storage::Storage& s, const SqlIndexSchema& index);
+base::Result<std::vector<WriteIntent>> sql_index_scan_all(storage::Storage& s, const SqlIndexSchema& index);
 
 }  // namespace quorvyn::sql

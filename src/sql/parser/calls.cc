@@ -34,7 +34,7 @@ constexpr AggName kAggNames[] = {
     {"__USER_AGGREGATE", AggFunc::Fold},
 };
 
-core::EngineError syntax(std::string_view m) { return SqlParser::syntax_error(m); }
+base::EngineError syntax(std::string_view m) { return SqlParser::syntax_error(m); }
 
 }  // namespace calls_detail
 
@@ -51,92 +51,92 @@ std::optional<AggFunc> aggregate_kind_at(const SqlParser& p) {
   return std::nullopt;
 }
 
-core::Result<std::vector<RowExpr>> parse_call_arguments(SqlParser& p, std::string_view display_name) {
-  if (auto st = p.expect_symbol('('); !st) return core::fail(st.error());
+base::Result<std::vector<RowExpr>> parse_call_arguments(SqlParser& p, std::string_view display_name) {
+  if (auto st = p.expect_symbol('('); !st) return base::fail(st.error());
   if (p.peek_symbol(')')) {
-    return core::fail(calls_detail::syntax(fmt::format("{}() takes at least one argument", display_name)));
+    return base::fail(calls_detail::syntax(fmt::format("{}() takes at least one argument", display_name)));
   }
   std::vector<RowExpr> args;
   while (true) {
     auto e = parse_expr(p);
-    if (!e) return core::fail(e.error());
+    if (!e) return base::fail(e.error());
     args.push_back(std::move(*e));
     if (!p.peek_symbol(',')) break;
     p.advance();
   }
-  if (auto st = p.expect_symbol(')'); !st) return core::fail(st.error());
+  if (auto st = p.expect_symbol(')'); !st) return base::fail(st.error());
   return args;
 }
 
-core::Result<RowExpr> parse_function_call(SqlParser& p) {
+base::Result<RowExpr> parse_function_call(SqlParser& p) {
   using calls_detail::syntax;
   const SqlToken* t = p.peek();
   if (t == nullptr || t->kind != SqlToken::Kind::Word || p.peek(1) == nullptr || !p.peek(1)->is_sym('(')) {
-    return core::fail(syntax("expected a function call"));
+    return base::fail(syntax("expected a function call"));
   }
   const std::string name = t->text;
   const std::string upper = sql_ascii_upper(name);
   if (aggregate_kind_at(p)) {
-    return core::fail(syntax(fmt::format(
+    return base::fail(syntax(fmt::format(
         "the aggregate {0}(...) cannot be used inside an expression in this release: an aggregate is computed over "
         "a group of rows and an expression is evaluated against one row — project the aggregate on its own (e.g. "
         "SELECT {0}(x) ... GROUP BY ...) and combine it in the caller",
         upper)));
   }
-  if (is_volatile_call_name(name)) return core::fail(refuse_volatile_call(name));
-  if (is_sequence_function(name)) return core::fail(refuse_sequence_call(name));
+  if (is_volatile_call_name(name)) return base::fail(refuse_volatile_call(name));
+  if (is_sequence_function(name)) return base::fail(refuse_sequence_call(name));
   if (sql_ascii_iequals(name, "cast")) return parse_cast(p);
   if (sql_ascii_iequals(name, "extract")) return parse_extract(p);
   if (sql_ascii_iequals(name, "convert")) return parse_convert(p);
   if (sql_ascii_iequals(name, "coalesce")) return parse_coalesce(p);
   if (sql_ascii_iequals(name, "grouping")) {
     p.advance();
-    if (auto st = p.expect_symbol('('); !st) return core::fail(st.error());
+    if (auto st = p.expect_symbol('('); !st) return base::fail(st.error());
     auto e = parse_expr(p);
     if (!e) return e;
     const auto* col = e->as<RowExpr::Column>();
-    if (col == nullptr) return core::fail(syntax("GROUPING() takes one grouped column"));
+    if (col == nullptr) return base::fail(syntax("GROUPING() takes one grouped column"));
     std::string grouped = "__gsg_" + col->name;
-    if (auto st = p.expect_symbol(')'); !st) return core::fail(st.error());
+    if (auto st = p.expect_symbol(')'); !st) return base::fail(st.error());
     return RowExpr::column(std::move(grouped));
   }
   const auto func = sql_scalar_func_lookup(name);
   if (!func) {
-    return core::fail(
+    return base::fail(
         syntax(fmt::format("unknown function `{}`: this dialect has {} and COALESCE", name, sql_scalar_func_list())));
   }
   p.advance();
   auto args = parse_call_arguments(p, upper);
-  if (!args) return core::fail(args.error());
+  if (!args) return base::fail(args.error());
   const auto [min, max] = sql_scalar_func_arity(*func);
   const std::size_t n = args->size();
   if (n < min || n > max) {
     const std::string bounds = min == max ? std::to_string(min) : fmt::format("{} or {}", min, max);
-    return core::fail(syntax(fmt::format("{}() takes {} argument(s), got {}", upper, bounds, n)));
+    return base::fail(syntax(fmt::format("{}() takes {} argument(s), got {}", upper, bounds, n)));
   }
   return RowExpr::call(*func, std::move(*args));
 }
 
-core::Result<Aggregate> parse_aggregate_call(SqlParser& p) {
+base::Result<Aggregate> parse_aggregate_call(SqlParser& p) {
   using calls_detail::syntax;
   const auto kind = aggregate_kind_at(p);
-  if (!kind) return core::fail(syntax("expected an aggregate function"));
+  if (!kind) return base::fail(syntax("expected an aggregate function"));
   p.advance();
-  if (auto st = p.expect_symbol('('); !st) return core::fail(st.error());
+  if (auto st = p.expect_symbol('('); !st) return base::fail(st.error());
   Aggregate agg;
   agg.func = *kind;
   bool star = false;
   if (p.peek_keyword("distinct")) {
     p.advance();
     if (*kind != AggFunc::Count) {
-      return core::fail(syntax(fmt::format(
+      return base::fail(syntax(fmt::format(
           "{}(DISTINCT ...) is not supported in this release: only COUNT takes DISTINCT here. For SUM and AVG it "
           "changes the answer and this engine has no de-duplicating accumulator for them; for MIN and MAX it changes "
           "nothing, and accepting a keyword that does nothing invites the belief that it did something",
           sql_ascii_upper(agg_func_canonical_name(*kind)))));
     }
     if (p.peek_symbol('*')) {
-      return core::fail(syntax(
+      return base::fail(syntax(
           "COUNT(DISTINCT *) is not valid: DISTINCT counts the distinct values of a column, and `*` names no column "
           "— write COUNT(*) or COUNT(DISTINCT col)"));
     }
@@ -144,13 +144,13 @@ core::Result<Aggregate> parse_aggregate_call(SqlParser& p) {
   }
   if (p.peek_symbol('*')) {
     p.advance();
-    if (*kind != AggFunc::Count) return core::fail(syntax("`*` is only valid in COUNT(*)"));
+    if (*kind != AggFunc::Count) return base::fail(syntax("`*` is only valid in COUNT(*)"));
     agg.func = AggFunc::CountStar;
     star = true;
   }
   if (!star) {
     auto arg = parse_expr(p);
-    if (!arg) return core::fail(arg.error());
+    if (!arg) return base::fail(arg.error());
     if (const auto* col = arg->as<RowExpr::Column>()) {
       agg.column = col->name;
     } else {
@@ -159,34 +159,34 @@ core::Result<Aggregate> parse_aggregate_call(SqlParser& p) {
     }
     if (*kind == AggFunc::StringAgg) {
       if (!p.peek_symbol(',')) {
-        return core::fail(
+        return base::fail(
             syntax("STRING_AGG is written `STRING_AGG(<text>, '<separator>')`; the separator is missing"));
       }
       p.advance();
       const SqlToken* t = p.peek();
       if (t == nullptr || t->kind != SqlToken::Kind::Str) {
-        return core::fail(syntax("STRING_AGG's separator must be a string literal"));
+        return base::fail(syntax("STRING_AGG's separator must be a string literal"));
       }
       agg.separator = t->text;
       p.advance();
     } else if (*kind == AggFunc::Fold) {
-      if (auto st = p.expect_symbol(','); !st) return core::fail(st.error());
+      if (auto st = p.expect_symbol(','); !st) return base::fail(st.error());
       const SqlToken* t = p.peek();
       if (t == nullptr || t->kind != SqlToken::Kind::Str) {
-        return core::fail(syntax("a user aggregate's spec is a string literal"));
+        return base::fail(syntax("a user aggregate's spec is a string literal"));
       }
       agg.separator = t->text;
       p.advance();
     }
   }
-  if (auto st = p.expect_symbol(')'); !st) return core::fail(st.error());
+  if (auto st = p.expect_symbol(')'); !st) return base::fail(st.error());
   if (p.peek_keyword("filter")) {
     p.advance();
-    if (auto st = p.expect_symbol('('); !st) return core::fail(st.error());
-    if (auto st = p.expect_keyword("where"); !st) return core::fail(st.error());
+    if (auto st = p.expect_symbol('('); !st) return base::fail(st.error());
+    if (auto st = p.expect_keyword("where"); !st) return base::fail(st.error());
     auto cond = parse_expr(p);
-    if (!cond) return core::fail(cond.error());
-    if (auto st = p.expect_symbol(')'); !st) return core::fail(st.error());
+    if (!cond) return base::fail(cond.error());
+    if (auto st = p.expect_symbol(')'); !st) return base::fail(st.error());
     agg.filter = Box<RowExpr>(std::move(*cond));
   }
   return agg;

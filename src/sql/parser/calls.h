@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "sql/ast/row_expr.h"
 #include "sql/ast/select_items.h"
 #include "sql/parser/parser.h"
@@ -14,12 +14,12 @@
 namespace quorvyn::sql {
 
 // At a Word followed by `(`: a scalar call, a special form or GROUPING(c).
-core::Result<RowExpr> parse_function_call(SqlParser& p);
+base::Result<RowExpr> parse_function_call(SqlParser& p);
 // `(` expr {, expr} `)`; an empty list is refused naming `display_name`.
-core::Result<std::vector<RowExpr>> parse_call_arguments(SqlParser& p, std::string_view display_name);
+base::Result<std::vector<RowExpr>> parse_call_arguments(SqlParser& p, std::string_view display_name);
 // The aggregate at the cursor (a name followed by `(`; COUNT gives Count), consuming nothing.
 std::optional<AggFunc> aggregate_kind_at(const SqlParser& p);
-core::Result<Aggregate> parse_aggregate_call(SqlParser& p);
+base::Result<Aggregate> parse_aggregate_call(SqlParser& p);
 
 // Canonical lower-case name of an aggregate kind as messages use it.
 std::string_view agg_func_canonical_name(AggFunc f);

@@ -8,8 +8,8 @@
 
 namespace quorvyn::sql {
 
-core::Result<RowExpr> parse_case(SqlParser& p) {
-  if (auto st = p.expect_keyword("case"); !st) return core::fail(st.error());
+base::Result<RowExpr> parse_case(SqlParser& p) {
+  if (auto st = p.expect_keyword("case"); !st) return base::fail(st.error());
   std::optional<RowExpr> operand;
   if (!p.peek_keyword("when")) {
     auto e = parse_expr(p);
@@ -21,14 +21,14 @@ core::Result<RowExpr> parse_case(SqlParser& p) {
     p.advance();
     auto cond = parse_expr(p);
     if (!cond) return cond;
-    if (auto st = p.expect_keyword("then"); !st) return core::fail(st.error());
+    if (auto st = p.expect_keyword("then"); !st) return base::fail(st.error());
     auto result = parse_expr(p);
     if (!result) return result;
     RowExpr when = operand ? RowExpr::compare(*operand, CompareOp::Eq, std::move(*cond)) : std::move(*cond);
     node.branches.push_back(CaseBranch{std::move(when), std::move(*result)});
   }
   if (node.branches.empty()) {
-    return core::fail(SqlParser::syntax_error(
+    return base::fail(SqlParser::syntax_error(
         "CASE requires at least one WHEN branch, e.g. CASE WHEN qty > 0 THEN 'in stock' ELSE 'out' END"));
   }
   if (p.peek_keyword("else")) {
@@ -37,34 +37,34 @@ core::Result<RowExpr> parse_case(SqlParser& p) {
     if (!other) return other;
     node.otherwise = Box<RowExpr>(std::move(*other));
   }
-  if (auto st = p.expect_keyword("end"); !st) return core::fail(st.error());
+  if (auto st = p.expect_keyword("end"); !st) return base::fail(st.error());
   return RowExpr{std::move(node)};
 }
 
-core::Result<RowExpr> parse_cast(SqlParser& p) {
+base::Result<RowExpr> parse_cast(SqlParser& p) {
   p.advance();
-  if (auto st = p.expect_symbol('('); !st) return core::fail(st.error());
+  if (auto st = p.expect_symbol('('); !st) return base::fail(st.error());
   auto value = parse_expr(p);
   if (!value) return value;
   if (!p.peek_keyword("as")) {
-    return core::fail(SqlParser::syntax_error("CAST is written `CAST(<expr> AS <type>)`; the `AS <type>` is missing"));
+    return base::fail(SqlParser::syntax_error("CAST is written `CAST(<expr> AS <type>)`; the `AS <type>` is missing"));
   }
   p.advance();
   auto ty = parse_value_type(p);
-  if (!ty) return core::fail(ty.error());
-  if (auto st = p.expect_symbol(')'); !st) return core::fail(st.error());
+  if (!ty) return base::fail(ty.error());
+  if (auto st = p.expect_symbol(')'); !st) return base::fail(st.error());
   return RowExpr::cast(std::move(*value), *ty);
 }
 
-core::Result<RowExpr> parse_convert(SqlParser& p) {
+base::Result<RowExpr> parse_convert(SqlParser& p) {
   p.advance();
-  if (auto st = p.expect_symbol('('); !st) return core::fail(st.error());
+  if (auto st = p.expect_symbol('('); !st) return base::fail(st.error());
   const std::size_t saved = p.cursor();
   if (auto ty = parse_value_type(p); ty && p.peek_symbol(',')) {
     p.advance();
     auto value = parse_expr(p);
     if (!value) return value;
-    if (auto st = p.expect_symbol(')'); !st) return core::fail(st.error());
+    if (auto st = p.expect_symbol(')'); !st) return base::fail(st.error());
     return RowExpr::cast(std::move(*value), *ty);
   }
   p.set_cursor(saved);
@@ -75,49 +75,49 @@ core::Result<RowExpr> parse_convert(SqlParser& p) {
     p.advance();
     const SqlToken* t = p.peek();
     if (t == nullptr || t->kind != SqlToken::Kind::Word) {
-      return core::fail(SqlParser::syntax_error("CONVERT(<expr> USING <charset>) names a charset"));
+      return base::fail(SqlParser::syntax_error("CONVERT(<expr> USING <charset>) names a charset"));
     }
     p.advance();
   } else {
-    if (auto st = p.expect_symbol(','); !st) return core::fail(st.error());
+    if (auto st = p.expect_symbol(','); !st) return base::fail(st.error());
     auto ty = parse_value_type(p);
-    if (!ty) return core::fail(ty.error());
+    if (!ty) return base::fail(ty.error());
     target = *ty;
   }
-  if (auto st = p.expect_symbol(')'); !st) return core::fail(st.error());
+  if (auto st = p.expect_symbol(')'); !st) return base::fail(st.error());
   return RowExpr::cast(std::move(*value), target);
 }
 
-core::Result<RowExpr> parse_extract(SqlParser& p) {
+base::Result<RowExpr> parse_extract(SqlParser& p) {
   p.advance();
-  if (auto st = p.expect_symbol('('); !st) return core::fail(st.error());
+  if (auto st = p.expect_symbol('('); !st) return base::fail(st.error());
   const SqlToken* t = p.peek();
   if (t == nullptr || t->kind != SqlToken::Kind::Word) {
-    return core::fail(
+    return base::fail(
         SqlParser::syntax_error("EXTRACT is written `EXTRACT(<field> FROM <value>)`, e.g. EXTRACT(year FROM d)"));
   }
   std::string field = sql_ascii_lower(t->text);
   p.advance();
   if (!p.peek_keyword("from")) {
-    return core::fail(
+    return base::fail(
         SqlParser::syntax_error("EXTRACT is written `EXTRACT(<field> FROM <value>)`; the FROM is missing"));
   }
   p.advance();
   auto source = parse_expr(p);
   if (!source) return source;
-  if (auto st = p.expect_symbol(')'); !st) return core::fail(st.error());
+  if (auto st = p.expect_symbol(')'); !st) return base::fail(st.error());
   std::vector<RowExpr> args;
   args.push_back(RowExpr::value(SqlValue::from_text(std::move(field))));
   args.push_back(std::move(*source));
   return RowExpr::call(ScalarFunc::DatePart, std::move(args));
 }
 
-core::Result<RowExpr> parse_coalesce(SqlParser& p) {
+base::Result<RowExpr> parse_coalesce(SqlParser& p) {
   p.advance();
   auto args = parse_call_arguments(p, "COALESCE");
-  if (!args) return core::fail(args.error());
+  if (!args) return base::fail(args.error());
   if (args->size() < 2) {
-    return core::fail(SqlParser::syntax_error(fmt::format(
+    return base::fail(SqlParser::syntax_error(fmt::format(
         "COALESCE takes at least 2 arguments, got {} — with one argument it is that argument, so a fallback was "
         "probably meant and is missing",
         args->size())));

@@ -2,18 +2,18 @@
 // EXTRACT and COALESCE. All produce ordinary RowExpr nodes.
 #pragma once
 
-#include "core/error.h"
+#include "base/error.h"
 #include "sql/ast/row_expr.h"
 #include "sql/parser/parser.h"
 
 namespace quorvyn::sql {
 
 // Starts at the word CASE; a simple CASE becomes the searched form.
-core::Result<RowExpr> parse_case(SqlParser& p);
+base::Result<RowExpr> parse_case(SqlParser& p);
 // Each starts at its name.
-core::Result<RowExpr> parse_cast(SqlParser& p);
-core::Result<RowExpr> parse_convert(SqlParser& p);
-core::Result<RowExpr> parse_extract(SqlParser& p);
-core::Result<RowExpr> parse_coalesce(SqlParser& p);
+base::Result<RowExpr> parse_cast(SqlParser& p);
+base::Result<RowExpr> parse_convert(SqlParser& p);
+base::Result<RowExpr> parse_extract(SqlParser& p);
+base::Result<RowExpr> parse_coalesce(SqlParser& p);
 
 }  // namespace quorvyn::sql

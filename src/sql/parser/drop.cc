@@ -25,18 +25,18 @@ bool strip_in_place(std::string_view q, std::string& text, std::string& failure)
 
 }  // namespace drop_detail
 
-core::Result<bool> parse_if_exists(SqlParser& p) {
+base::Result<bool> parse_if_exists(SqlParser& p) {
   if (!p.peek_keyword("if")) return false;
   p.advance();
-  if (auto st = p.expect_keyword("exists"); !st) return core::fail(st.error());
+  if (auto st = p.expect_keyword("exists"); !st) return base::fail(st.error());
   return true;
 }
 
-core::Result<bool> parse_if_not_exists(SqlParser& p) {
+base::Result<bool> parse_if_not_exists(SqlParser& p) {
   if (!p.peek_keyword("if")) return false;
   p.advance();
-  if (auto st = p.expect_keyword("not"); !st) return core::fail(st.error());
-  if (auto st = p.expect_keyword("exists"); !st) return core::fail(st.error());
+  if (auto st = p.expect_keyword("not"); !st) return base::fail(st.error());
+  if (auto st = p.expect_keyword("exists"); !st) return base::fail(st.error());
   return true;
 }
 
@@ -48,11 +48,11 @@ DropObjectKind parse_drop_object_kind(SqlParser& p) {
   return kind;
 }
 
-core::Status parse_drop_trailer(SqlParser& p, std::string_view kind_text) {
+base::Status parse_drop_trailer(SqlParser& p, std::string_view kind_text) {
   if (p.peek_keyword("restrict")) {
     p.advance();
   } else if (p.peek_keyword("cascade")) {
-    return core::fail(SqlParser::syntax_error(fmt::format(
+    return base::fail(SqlParser::syntax_error(fmt::format(
         "DROP {0} ... CASCADE runs as a statement of its own, not inside a script: it drops the dependants first, "
         "then the {0}",
         kind_text)));
@@ -60,49 +60,49 @@ core::Status parse_drop_trailer(SqlParser& p, std::string_view kind_text) {
   return {};
 }
 
-core::Result<SqlStatement> parse_drop(SqlParser& p) {
-  if (auto st = p.expect_keyword("drop"); !st) return core::fail(st.error());
+base::Result<SqlStatement> parse_drop(SqlParser& p) {
+  if (auto st = p.expect_keyword("drop"); !st) return base::fail(st.error());
   if (p.peek_keyword("view")) {
     p.advance();
     auto if_exists = parse_if_exists(p);
-    if (!if_exists) return core::fail(if_exists.error());
+    if (!if_exists) return base::fail(if_exists.error());
     auto name = p.parse_dotted_name_lenient();
-    if (!name) return core::fail(name.error());
-    if (auto st = parse_drop_trailer(p, "VIEW"); !st) return core::fail(st.error());
+    if (!name) return base::fail(name.error());
+    if (auto st = parse_drop_trailer(p, "VIEW"); !st) return base::fail(st.error());
     return SqlStatement{DropView{std::move(*name), *if_exists}};
   }
   if (p.peek_keyword("index")) {
     p.advance();
     auto if_exists = parse_if_exists(p);
-    if (!if_exists) return core::fail(if_exists.error());
+    if (!if_exists) return base::fail(if_exists.error());
     auto name = p.expect_identifier();
-    if (!name) return core::fail(name.error());
-    if (auto st = parse_drop_trailer(p, "INDEX"); !st) return core::fail(st.error());
+    if (!name) return base::fail(name.error());
+    if (auto st = parse_drop_trailer(p, "INDEX"); !st) return base::fail(st.error());
     return SqlStatement{DropIndex{std::move(*name), *if_exists}};
   }
   if (p.peek_keyword("table")) {
     p.advance();
     auto if_exists = parse_if_exists(p);
-    if (!if_exists) return core::fail(if_exists.error());
+    if (!if_exists) return base::fail(if_exists.error());
     auto name = p.parse_dotted_name_lenient();
-    if (!name) return core::fail(name.error());
-    if (auto st = parse_drop_trailer(p, "TABLE"); !st) return core::fail(st.error());
+    if (!name) return base::fail(name.error());
+    if (auto st = parse_drop_trailer(p, "TABLE"); !st) return base::fail(st.error());
     return SqlStatement{DropTable{std::move(*name), *if_exists}};
   }
   if (p.peek_keyword("trigger")) {
-    return core::fail(SqlParser::syntax_error(fmt::format("DROP {}", kSqlTriggerRefusal)));
+    return base::fail(SqlParser::syntax_error(fmt::format("DROP {}", kSqlTriggerRefusal)));
   }
   if (p.peek_keyword("materialized")) {
-    return core::fail(SqlParser::syntax_error(fmt::format("DROP {}", kSqlMaterializedRefusal)));
+    return base::fail(SqlParser::syntax_error(fmt::format("DROP {}", kSqlMaterializedRefusal)));
   }
   if (p.peek_keyword("type") || p.peek_keyword("schema") || p.peek_keyword("database")) {
     DropObject obj;
     obj.kind = parse_drop_object_kind(p);
     auto if_exists = parse_if_exists(p);
-    if (!if_exists) return core::fail(if_exists.error());
+    if (!if_exists) return base::fail(if_exists.error());
     obj.if_exists = *if_exists;
     auto name = p.expect_identifier();
-    if (!name) return core::fail(name.error());
+    if (!name) return base::fail(name.error());
     obj.name = std::move(*name);
     if (p.peek_keyword("cascade")) {
       p.advance();
@@ -112,7 +112,7 @@ core::Result<SqlStatement> parse_drop(SqlParser& p) {
     }
     return SqlStatement{std::move(obj)};
   }
-  return core::fail(SqlParser::syntax_error("expected DROP TABLE, VIEW, INDEX, TYPE, SCHEMA or DATABASE"));
+  return base::fail(SqlParser::syntax_error("expected DROP TABLE, VIEW, INDEX, TYPE, SCHEMA or DATABASE"));
 }
 
 StrippedColumn strip_view_qualifier(std::string_view qualifier, std::string_view text) {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <variant>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "sql/ast/select.h"
 #include "sql/ast/statement.h"
 #include "sql/parser/parser.h"
@@ -24,11 +24,11 @@ inline constexpr std::string_view kSqlMaterializedRefusal =
     "AS SELECT ..., REFRESH MATERIALIZED VIEW v to refresh its rows, DROP MATERIALIZED VIEW v. A plain CREATE VIEW "
     "is always current and needs no refresh";
 
-core::Result<SqlStatement> parse_drop(SqlParser& p);
-core::Result<bool> parse_if_exists(SqlParser& p);
-core::Result<bool> parse_if_not_exists(SqlParser& p);
+base::Result<SqlStatement> parse_drop(SqlParser& p);
+base::Result<bool> parse_if_exists(SqlParser& p);
+base::Result<bool> parse_if_not_exists(SqlParser& p);
 DropObjectKind parse_drop_object_kind(SqlParser& p);
-core::Status parse_drop_trailer(SqlParser& p, std::string_view kind_text);
+base::Status parse_drop_trailer(SqlParser& p, std::string_view kind_text);
 
 // A view body must have one source and only constructs that survive being
 // expanded into the statements that reference it; its column references lose

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "sql/ast/row_expr.h"
 #include "sql/ast/statement.h"
 #include "sql/parser/parser.h"
@@ -14,12 +14,12 @@
 namespace quorvyn::sql {
 
 // A stand-alone expression; it takes no parameters, so placeholders are refused.
-core::Result<RowExpr> sql_parse_expression(std::string_view text);
-core::Result<SqlStatement> sql_parse_statement(std::string_view text, std::vector<SqlValue> positional,
+base::Result<RowExpr> sql_parse_expression(std::string_view text);
+base::Result<SqlStatement> sql_parse_statement(std::string_view text, std::vector<SqlValue> positional,
                                                SqlNamedParams named);
-core::Result<SqlStatement> sql_parse_statement_plain(std::string_view text);
-core::Result<std::vector<SqlStatement>> sql_parse_script(std::string_view text, std::vector<SqlValue> positional,
+base::Result<SqlStatement> sql_parse_statement_plain(std::string_view text);
+base::Result<std::vector<SqlStatement>> sql_parse_script(std::string_view text, std::vector<SqlValue> positional,
                                                          SqlNamedParams named);
-core::Result<std::vector<SqlStatement>> sql_parse_script_entry(std::string_view text, std::vector<SqlValue> positional);
+base::Result<std::vector<SqlStatement>> sql_parse_script_entry(std::string_view text, std::vector<SqlValue> positional);
 
 }  // namespace quorvyn::sql

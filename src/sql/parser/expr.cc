@@ -15,10 +15,10 @@
 namespace quorvyn::sql {
 namespace expr_detail {
 
-using core::fail;
+using base::fail;
 using Kind = SqlToken::Kind;
 
-core::EngineError syntax(std::string_view msg) { return SqlParser::syntax_error(msg); }
+base::EngineError syntax(std::string_view msg) { return SqlParser::syntax_error(msg); }
 
 bool is_word(const SqlToken* t) { return t != nullptr && t->kind == Kind::Word; }
 bool is_unquoted_word(const SqlToken* t) { return is_word(t) && !t->quoted; }
@@ -30,7 +30,7 @@ bool at_blob_literal(const SqlParser& p) {
          p.peek(1)->kind == Kind::Str;
 }
 
-core::Result<SqlValue> blob_literal(std::string_view hex) {
+base::Result<SqlValue> blob_literal(std::string_view hex) {
   auto nibble = [](char c) -> int {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -45,18 +45,18 @@ core::Result<SqlValue> blob_literal(std::string_view hex) {
     if (ok) bytes.push_back(static_cast<std::uint8_t>(hi * 16 + lo));
   }
   if (!ok) {
-    return fail(syntax(fmt::format("X'{}' is not a blob literal: write two hex digits per byte, as X'0aff'", hex)));
+    return base::fail(syntax(fmt::format("X'{}' is not a blob literal: write two hex digits per byte, as X'0aff'", hex)));
   }
   return SqlValue::from_blob(std::move(bytes));
 }
 
 // One element of an ARRAY literal as JSON. Nested ARRAY literals stay arrays.
-core::Result<nlohmann::json> array_literal(SqlParser& p);
+base::Result<nlohmann::json> array_literal(SqlParser& p);
 
-core::Result<nlohmann::json> array_element(SqlParser& p) {
+base::Result<nlohmann::json> array_element(SqlParser& p) {
   if (p.peek_keyword("array") && p.peek(1) != nullptr && p.peek(1)->is_sym('[')) return array_literal(p);
   auto v = parse_value(p);
-  if (!v) return fail(v.error());
+  if (!v) return base::fail(v.error());
   switch (v->kind()) {
     case SqlValueKind::Int:
       return nlohmann::json(v->as_int());
@@ -73,9 +73,9 @@ core::Result<nlohmann::json> array_element(SqlParser& p) {
   }
 }
 
-core::Result<nlohmann::json> array_literal(SqlParser& p) {
+base::Result<nlohmann::json> array_literal(SqlParser& p) {
   SqlNestingScope scope(p);
-  if (!scope.status()) return fail(scope.status().error());
+  if (!scope.status()) return base::fail(scope.status().error());
   p.advance();  // ARRAY
   p.advance();  // [
   nlohmann::json arr = nlohmann::json::array();
@@ -85,12 +85,12 @@ core::Result<nlohmann::json> array_literal(SqlParser& p) {
   }
   while (true) {
     auto e = array_element(p);
-    if (!e) return fail(e.error());
+    if (!e) return base::fail(e.error());
     arr.push_back(std::move(*e));
     if (!p.peek_symbol(',')) break;
     p.advance();
   }
-  if (auto st = p.expect_symbol(']'); !st) return fail(st.error());
+  if (auto st = p.expect_symbol(']'); !st) return base::fail(st.error());
   return arr;
 }
 
@@ -112,10 +112,10 @@ std::optional<std::int64_t> whole_amount(std::string_view s) {
   return v;
 }
 
-core::Result<SqlValue> negate_literal(SqlValue v) {
+base::Result<SqlValue> negate_literal(SqlValue v) {
   switch (v.kind()) {
     case SqlValueKind::Int:
-      if (v.as_int() == INT64_MIN) return fail(syntax(fmt::format("`-{}` is out of range for INT", v.as_int())));
+      if (v.as_int() == INT64_MIN) return base::fail(syntax(fmt::format("`-{}` is out of range for INT", v.as_int())));
       return SqlValue::from_int(-v.as_int());
     case SqlValueKind::Double:
       return SqlValue::from_finite_double(-v.as_double());
@@ -126,15 +126,15 @@ core::Result<SqlValue> negate_literal(SqlValue v) {
   }
 }
 
-core::Result<RowExpr> json_path_call(SqlParser& p, RowExpr left, ScalarFunc func) {
+base::Result<RowExpr> json_path_call(SqlParser& p, RowExpr left, ScalarFunc func) {
   const SqlToken* t = p.peek();
   if (t == nullptr || t->kind != Kind::Str) {
-    return fail(syntax("#> and #>> take a path written as a string, such as '{a,b,0}'"));
+    return base::fail(syntax("#> and #>> take a path written as a string, such as '{a,b,0}'"));
   }
   const std::string path = t->text;
   p.advance();
   if (path.size() < 2 || path.front() != '{' || path.back() != '}') {
-    return fail(syntax(fmt::format("`{}` is not a path such as '{{a,b,0}}'", path)));
+    return base::fail(syntax(fmt::format("`{}` is not a path such as '{{a,b,0}}'", path)));
   }
   std::vector<RowExpr> args;
   args.push_back(std::move(left));
@@ -160,9 +160,9 @@ core::Result<RowExpr> json_path_call(SqlParser& p, RowExpr left, ScalarFunc func
 
 }  // namespace expr_detail
 
-core::Result<RowExpr> sql_expr_check_depth(RowExpr e) {
+base::Result<RowExpr> sql_expr_check_depth(RowExpr e) {
   if (sql_expr_depth(e, kSqlMaxExprDepth) > kSqlMaxExprDepth) {
-    return core::fail(SqlParser::syntax_error(
+    return base::fail(SqlParser::syntax_error(
         fmt::format("expression is nested too deeply: at most {} levels of nesting are supported", kSqlMaxExprDepth)));
   }
   return e;
@@ -179,10 +179,10 @@ std::optional<std::string> interval_unit_name(std::string_view word) {
   return std::nullopt;
 }
 
-core::Result<SqlValue> parse_value(SqlParser& p) {
+base::Result<SqlValue> parse_value(SqlParser& p) {
   using namespace expr_detail;  // NOLINT: helpers of this file
   const SqlToken* t = p.peek();
-  if (t == nullptr) return fail(syntax("expected a value, got None"));
+  if (t == nullptr) return base::fail(syntax("expected a value, got None"));
   switch (t->kind) {
     case Kind::Int: {
       auto v = SqlValue::from_int(t->int_value);
@@ -215,7 +215,7 @@ core::Result<SqlValue> parse_value(SqlParser& p) {
     case Kind::Word:
       break;
     default:
-      return fail(syntax(fmt::format("expected a value, got {}", p.next_debug())));
+      return base::fail(syntax(fmt::format("expected a value, got {}", p.next_debug())));
   }
   if (!t->quoted) {
     if (p.peek_keyword("null")) return p.advance(), SqlValue::null();
@@ -224,7 +224,7 @@ core::Result<SqlValue> parse_value(SqlParser& p) {
     const bool call_follows = p.peek(1) != nullptr && p.peek(1)->is_sym('(');
     if (p.peek_keyword("array") && p.peek(1) != nullptr && p.peek(1)->is_sym('[')) {
       auto arr = array_literal(p);
-      if (!arr) return fail(arr.error());
+      if (!arr) return base::fail(arr.error());
       return SqlValue::from_json_text(arr->dump());
     }
     if (p.peek_keyword("interval") && p.peek(1) != nullptr && p.peek(1)->kind == Kind::Str) {
@@ -232,7 +232,7 @@ core::Result<SqlValue> parse_value(SqlParser& p) {
       p.advance();
       p.advance();
       auto iv = sql_interval_parse(text);
-      if (!iv) return fail(syntax(fmt::vformat(pairs_message_fmt(), fmt::make_format_args(text))));
+      if (!iv) return base::fail(syntax(fmt::vformat(pairs_message_fmt(), fmt::make_format_args(text))));
       return SqlValue::from_text(sql_interval_format(*iv));
     }
     if (at_blob_literal(p)) {
@@ -242,19 +242,19 @@ core::Result<SqlValue> parse_value(SqlParser& p) {
       return blob_literal(hex);
     }
     if (is_volatile_keyword(t->text) || (call_follows && is_volatile_call_name(t->text))) {
-      return fail(refuse_volatile_call(t->text));
+      return base::fail(refuse_volatile_call(t->text));
     }
-    if (call_follows && is_sequence_function(t->text)) return fail(refuse_sequence_call(t->text));
+    if (call_follows && is_sequence_function(t->text)) return base::fail(refuse_sequence_call(t->text));
   }
-  return fail(syntax(fmt::format("expected a value, got identifier `{}`", t->text)));
+  return base::fail(syntax(fmt::format("expected a value, got identifier `{}`", t->text)));
 }
 
-core::Result<RowExpr> parse_interval_step(SqlParser& p, RowExpr left, bool minus) {
+base::Result<RowExpr> parse_interval_step(SqlParser& p, RowExpr left, bool minus) {
   using namespace expr_detail;  // NOLINT: helpers of this file
-  if (auto st = p.expect_keyword("interval"); !st) return fail(st.error());
+  if (auto st = p.expect_keyword("interval"); !st) return base::fail(st.error());
   auto tok = p.next_token();
   if (!tok || tok->kind != Kind::Str) {
-    return fail(syntax(
+    return base::fail(syntax(
         fmt::format("INTERVAL is written INTERVAL '<n> <unit>', got {}", sql_token_opt_debug(tok ? &*tok : nullptr))));
   }
   const std::string text = tok->text;
@@ -264,15 +264,15 @@ core::Result<RowExpr> parse_interval_step(SqlParser& p, RowExpr left, bool minus
     p.advance();
   }
   if (words.empty() || words.size() % 2 != 0) {
-    return fail(syntax(fmt::vformat(pairs_message_fmt(), fmt::make_format_args(text))));
+    return base::fail(syntax(fmt::vformat(pairs_message_fmt(), fmt::make_format_args(text))));
   }
   RowExpr result = std::move(left);
   for (std::size_t i = 0; i < words.size(); i += 2) {
     auto amount = whole_amount(words[i]);
-    if (!amount) return fail(syntax(fmt::format("INTERVAL amount `{}` is not a whole number", words[i])));
+    if (!amount) return base::fail(syntax(fmt::format("INTERVAL amount `{}` is not a whole number", words[i])));
     auto unit = interval_unit_name(words[i + 1]);
     if (!unit) {
-      return fail(syntax(fmt::format(
+      return base::fail(syntax(fmt::format(
           "`{}` is not an INTERVAL unit: use year, quarter, month, week, day, hour, minute, second, millisecond or "
           "microsecond",
           words[i + 1])));
@@ -280,7 +280,7 @@ core::Result<RowExpr> parse_interval_step(SqlParser& p, RowExpr left, bool minus
     std::int64_t n = *amount;
     if (minus) {
       if (n == INT64_MIN) {
-        return fail(syntax(
+        return base::fail(syntax(
             fmt::format("INTERVAL amount `{}` cannot be subtracted: its negation is out of range for INT", words[i])));
       }
       n = -n;
@@ -296,7 +296,7 @@ core::Result<RowExpr> parse_interval_step(SqlParser& p, RowExpr left, bool minus
   return result;
 }
 
-core::Result<RowExpr> parse_expr(SqlParser& p) {
+base::Result<RowExpr> parse_expr(SqlParser& p) {
   auto left = parse_and(p);
   if (!left) return left;
   while (p.peek_keyword("or")) {
@@ -309,7 +309,7 @@ core::Result<RowExpr> parse_expr(SqlParser& p) {
   return left;
 }
 
-core::Result<RowExpr> parse_and(SqlParser& p) {
+base::Result<RowExpr> parse_and(SqlParser& p) {
   auto left = parse_predicate(p);
   if (!left) return left;
   while (p.peek_keyword("and")) {
@@ -322,7 +322,7 @@ core::Result<RowExpr> parse_and(SqlParser& p) {
   return left;
 }
 
-core::Result<RowExpr> parse_predicate(SqlParser& p) {
+base::Result<RowExpr> parse_predicate(SqlParser& p) {
   using namespace expr_detail;  // NOLINT: helpers of this file
   auto left = parse_concat(p);
   if (!left) return left;
@@ -338,14 +338,14 @@ core::Result<RowExpr> parse_predicate(SqlParser& p) {
     if (is_not) p.advance();
     if (p.peek_keyword("true") || p.peek_keyword("false")) {
       auto v = parse_value(p);
-      if (!v) return fail(v.error());
+      if (!v) return base::fail(v.error());
       std::vector<RowExpr> args;
       args.push_back(std::move(*left));
       args.push_back(RowExpr::value(std::move(*v)));
       built = RowExpr::call(is_not ? ScalarFunc::IsDistinctFrom : ScalarFunc::IsNotDistinctFrom, std::move(args));
     } else if (p.peek_keyword("distinct")) {
       p.advance();
-      if (auto st = p.expect_keyword("from"); !st) return fail(st.error());
+      if (auto st = p.expect_keyword("from"); !st) return base::fail(st.error());
       auto right = parse_concat(p);
       if (!right) return right;
       std::vector<RowExpr> args;
@@ -356,16 +356,16 @@ core::Result<RowExpr> parse_predicate(SqlParser& p) {
       if (p.peek_keyword("unknown")) {
         p.advance();
       } else if (auto st = p.expect_keyword("null"); !st) {
-        return fail(st.error());
+        return base::fail(st.error());
       }
       built = RowExpr::compare(std::move(*left), is_not ? CompareOp::IsNotNull : CompareOp::IsNull,
                                RowExpr::value(SqlValue::null()));
     }
   } else if (p.peek_keyword("in")) {
     p.advance();
-    if (auto st = p.expect_symbol('('); !st) return fail(st.error());
+    if (auto st = p.expect_symbol('('); !st) return base::fail(st.error());
     if (p.peek_keyword("select")) {
-      return fail(syntax(
+      return base::fail(syntax(
           "a subquery inside an expression is not supported: `IN (SELECT ...)` is available as a WHERE predicate, "
           "where it is evaluated once for the whole statement — write it there"));
     }
@@ -377,17 +377,17 @@ core::Result<RowExpr> parse_predicate(SqlParser& p) {
       if (!p.peek_symbol(',')) break;
       p.advance();
     }
-    if (auto st = p.expect_symbol(')'); !st) return fail(st.error());
+    if (auto st = p.expect_symbol(')'); !st) return base::fail(st.error());
     built = RowExpr{RowExpr::InList{std::move(*left), std::move(list), negated}};
   } else if (p.peek_keyword("not")) {
-    return fail(syntax(
+    return base::fail(syntax(
         "expected BETWEEN or IN after NOT: this grammar has no infix negation, so a negated comparison is written "
         "with a prefix NOT and parentheses — `NOT (a LIKE 'x')` rather than `a NOT LIKE 'x'`"));
   } else if (p.peek_keyword("between")) {
     p.advance();
     auto low = parse_concat(p);
     if (!low) return low;
-    if (auto st = p.expect_keyword("and"); !st) return fail(st.error());
+    if (auto st = p.expect_keyword("and"); !st) return base::fail(st.error());
     auto high = parse_concat(p);
     if (!high) return high;
     built = RowExpr{RowExpr::Between{std::move(*left), std::move(*low), std::move(*high), negated}};
@@ -409,7 +409,7 @@ core::Result<RowExpr> parse_predicate(SqlParser& p) {
   return sql_expr_check_depth(std::move(*built));
 }
 
-core::Result<RowExpr> parse_concat(SqlParser& p) {
+base::Result<RowExpr> parse_concat(SqlParser& p) {
   auto left = parse_additive(p);
   if (!left) return left;
   while (p.peek() != nullptr && p.peek()->kind == SqlToken::Kind::Concat) {
@@ -422,7 +422,7 @@ core::Result<RowExpr> parse_concat(SqlParser& p) {
   return left;
 }
 
-core::Result<RowExpr> parse_additive(SqlParser& p) {
+base::Result<RowExpr> parse_additive(SqlParser& p) {
   auto left = parse_multiplicative(p);
   if (!left) return left;
   while (p.peek_symbol('+') || p.peek_symbol('-')) {
@@ -442,7 +442,7 @@ core::Result<RowExpr> parse_additive(SqlParser& p) {
   return left;
 }
 
-core::Result<RowExpr> parse_multiplicative(SqlParser& p) {
+base::Result<RowExpr> parse_multiplicative(SqlParser& p) {
   auto left = parse_postfix(p);
   if (!left) return left;
   while (p.peek_symbol('*') || p.peek_symbol('/')) {
@@ -457,7 +457,7 @@ core::Result<RowExpr> parse_multiplicative(SqlParser& p) {
   return left;
 }
 
-core::Result<RowExpr> parse_postfix(SqlParser& p) {
+base::Result<RowExpr> parse_postfix(SqlParser& p) {
   using namespace expr_detail;  // NOLINT: helpers of this file
   auto left = parse_primary(p);
   if (!left) return left;
@@ -467,13 +467,13 @@ core::Result<RowExpr> parse_postfix(SqlParser& p) {
     if (t->is_sym(':')) {
       p.advance();
       auto ty = parse_value_type(p);
-      if (!ty) return fail(ty.error());
+      if (!ty) return base::fail(ty.error());
       left = RowExpr::cast(std::move(*left), *ty);
     } else if (t->is_sym('[')) {
       p.advance();
       auto index = parse_expr(p);
       if (!index) return index;
-      if (auto st = p.expect_symbol(']'); !st) return fail(st.error());
+      if (auto st = p.expect_symbol(']'); !st) return base::fail(st.error());
       std::vector<RowExpr> args;
       args.push_back(std::move(*left));
       args.push_back(std::move(*index));
@@ -512,18 +512,18 @@ core::Result<RowExpr> parse_postfix(SqlParser& p) {
   return left;
 }
 
-core::Result<RowExpr> parse_primary(SqlParser& p) {
+base::Result<RowExpr> parse_primary(SqlParser& p) {
   using namespace expr_detail;  // NOLINT: helpers of this file
   SqlNestingScope scope(p);
-  if (!scope.status()) return fail(scope.status().error());
+  if (!scope.status()) return base::fail(scope.status().error());
   const SqlToken* t = p.peek();
-  if (t == nullptr) return fail(syntax("expected an expression, got None"));
+  if (t == nullptr) return base::fail(syntax("expected an expression, got None"));
   const bool word = is_unquoted_word(t);
   const bool paren_follows = p.peek(1) != nullptr && p.peek(1)->is_sym('(');
-  core::Result<RowExpr> result = fail(syntax("expected an expression"));
+  base::Result<RowExpr> result = base::fail(syntax("expected an expression"));
   if (p.at_value_start() || at_blob_literal(p)) {
     auto v = parse_value(p);
-    if (!v) return fail(v.error());
+    if (!v) return base::fail(v.error());
     return RowExpr::value(std::move(*v));
   }
   if (word && p.peek_keyword("not")) {
@@ -547,38 +547,38 @@ core::Result<RowExpr> parse_primary(SqlParser& p) {
         if (!p.peek_symbol(',')) break;
         p.advance();
       }
-      if (auto st = p.expect_symbol(']'); !st) return fail(st.error());
+      if (auto st = p.expect_symbol(']'); !st) return base::fail(st.error());
     }
     result = RowExpr::call(ScalarFunc::Array, std::move(elems));
   } else if (word && p.peek_keyword("interval") && p.peek(1) != nullptr && p.peek(1)->kind == Kind::Str) {
     auto v = parse_value(p);
-    if (!v) return fail(v.error());
+    if (!v) return base::fail(v.error());
     return RowExpr::value(std::move(*v));
   } else if (word && is_volatile_keyword(t->text)) {
-    return fail(refuse_volatile_call(t->text));
+    return base::fail(refuse_volatile_call(t->text));
   } else if (word && paren_follows) {
     result = parse_function_call(p);
   } else if (t->kind == Kind::Word) {
     auto name = p.parse_dotted_name();
-    if (!name) return fail(name.error());
+    if (!name) return base::fail(name.error());
     return RowExpr::column(std::move(*name));
   } else if (t->is_sym('(')) {
     p.advance();
     auto inner = parse_expr(p);
     if (!inner) return inner;
-    if (auto st = p.expect_symbol(')'); !st) return fail(st.error());
+    if (auto st = p.expect_symbol(')'); !st) return base::fail(st.error());
     return inner;
   } else if (t->is_sym('-')) {
     if (sql_at_negative_number(p)) {
       auto v = sql_parse_negative_number(p);
-      if (!v) return fail(v.error());
+      if (!v) return base::fail(v.error());
       return RowExpr::value(std::move(*v));
     }
-    return fail(
+    return base::fail(
         syntax("unary minus applies only to a numeric literal in this release: write `0 - x` to negate a column or an "
                "expression"));
   } else {
-    return fail(syntax(fmt::format("expected an expression, got {}", p.next_debug())));
+    return base::fail(syntax(fmt::format("expected an expression, got {}", p.next_debug())));
   }
   if (!result) return result;
   return sql_expr_check_depth(std::move(*result));
@@ -589,7 +589,7 @@ bool sql_at_negative_number(const SqlParser& p) {
   return p.peek_symbol('-') && n != nullptr && (n->kind == SqlToken::Kind::Int || n->kind == SqlToken::Kind::Num);
 }
 
-core::Result<SqlValue> sql_parse_negative_number(SqlParser& p) {
+base::Result<SqlValue> sql_parse_negative_number(SqlParser& p) {
   p.advance();
   auto v = parse_value(p);
   if (!v) return v;

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "sql/ast/select_items.h"
 #include "sql/parser/parser.h"
 
@@ -14,10 +14,10 @@ namespace quorvyn::sql {
 // expression is read whole; without it (inside OVER) an integer is refused,
 // since a window's input rows have no output positions, and a key is a column
 // reference only.
-core::Result<std::vector<OrderBy>> sql_parse_order_by(SqlParser& p, bool positions_and_exprs);
+base::Result<std::vector<OrderBy>> sql_parse_order_by(SqlParser& p, bool positions_and_exprs);
 
 // The form of the list inside OVER (...).
-inline core::Result<std::vector<OrderBy>> parse_order_by_list(SqlParser& p, bool window_mode) {
+inline base::Result<std::vector<OrderBy>> parse_order_by_list(SqlParser& p, bool window_mode) {
   return sql_parse_order_by(p, !window_mode);
 }
 

@@ -40,8 +40,8 @@ bool sql_token_is_keyword(const SqlToken* t, std::string_view kw) {
 SqlParser::SqlParser(std::vector<SqlToken> tokens, std::vector<SqlValue> positional, SqlNamedParams named)
     : tokens_(std::move(tokens)), positional_(std::move(positional)), named_(std::move(named)) {}
 
-core::EngineError SqlParser::syntax_error(std::string_view msg) {
-  return core::EngineError::invalid_request(fmt::format("syntax error: {}", msg));
+base::EngineError SqlParser::syntax_error(std::string_view msg) {
+  return base::EngineError::invalid_request(fmt::format("syntax error: {}", msg));
 }
 
 std::optional<SqlToken> SqlParser::next_token() {
@@ -60,25 +60,25 @@ bool SqlParser::peek_keyword(std::string_view kw) const { return sql_token_is_ke
 bool SqlParser::peek_keyword_after(std::string_view kw) const { return sql_token_is_keyword(peek(1), kw); }
 bool SqlParser::peek_symbol(char c) const { return peek() != nullptr && peek()->is_sym(c); }
 
-core::Status SqlParser::expect_keyword(std::string_view kw) {
+base::Status SqlParser::expect_keyword(std::string_view kw) {
   auto t = next_token();
   if (t && sql_token_is_keyword(&*t, kw)) return {};
-  return core::fail(syntax_error(fmt::format("expected `{}`, got {}", kw, sql_token_opt_debug(t ? &*t : nullptr))));
+  return base::fail(syntax_error(fmt::format("expected `{}`, got {}", kw, sql_token_opt_debug(t ? &*t : nullptr))));
 }
 
-core::Status SqlParser::expect_symbol(char c) {
+base::Status SqlParser::expect_symbol(char c) {
   auto t = next_token();
   if (t && t->is_sym(c)) return {};
-  return core::fail(syntax_error(fmt::format("expected `{}`, got {}", c, sql_token_opt_debug(t ? &*t : nullptr))));
+  return base::fail(syntax_error(fmt::format("expected `{}`, got {}", c, sql_token_opt_debug(t ? &*t : nullptr))));
 }
 
-core::Result<std::string> SqlParser::expect_identifier() {
+base::Result<std::string> SqlParser::expect_identifier() {
   auto t = next_token();
   if (t && t->kind == SqlToken::Kind::Word) return std::move(t->text);
-  return core::fail(syntax_error(fmt::format("expected identifier, got {}", sql_token_opt_debug(t ? &*t : nullptr))));
+  return base::fail(syntax_error(fmt::format("expected identifier, got {}", sql_token_opt_debug(t ? &*t : nullptr))));
 }
 
-core::Result<std::string> SqlParser::parse_dotted_name() {
+base::Result<std::string> SqlParser::parse_dotted_name() {
   auto first = expect_identifier();
   if (!first) return first;
   if (!peek_symbol('.')) return first;
@@ -88,7 +88,7 @@ core::Result<std::string> SqlParser::parse_dotted_name() {
   return *first + "." + *second;
 }
 
-core::Result<std::string> SqlParser::parse_dotted_name_lenient() {
+base::Result<std::string> SqlParser::parse_dotted_name_lenient() {
   auto first = expect_identifier();
   if (!first) return first;
   if (!peek_symbol('.') || peek(1) == nullptr || peek(1)->kind != SqlToken::Kind::Word) return first;
@@ -98,17 +98,17 @@ core::Result<std::string> SqlParser::parse_dotted_name_lenient() {
   return *first + "." + *second;
 }
 
-core::Result<std::int64_t> SqlParser::parse_signed_whole_number(std::string_view what) {
+base::Result<std::int64_t> SqlParser::parse_signed_whole_number(std::string_view what) {
   const bool minus = peek_symbol('-');
   if (minus) advance();
   auto t = next_token();
   if (!t || t->kind != SqlToken::Kind::Int) {
-    return core::fail(
+    return base::fail(
         syntax_error(fmt::format("{} takes a whole number, got {}", what, sql_token_opt_debug(t ? &*t : nullptr))));
   }
   if (!minus) return t->int_value;
   if (t->int_value == INT64_MIN) {
-    return core::fail(syntax_error(fmt::format("`-{}` is out of range for INT", t->int_value)));
+    return base::fail(syntax_error(fmt::format("`-{}` is out of range for INT", t->int_value)));
   }
   return -t->int_value;
 }
@@ -137,58 +137,58 @@ constexpr std::string_view kMixedPositional =
     "the text, `$n` by the number written), so mixing them makes which value goes where depend on the reader";
 }  // namespace parser_detail
 
-core::Result<SqlValue> SqlParser::bind_question() {
+base::Result<SqlValue> SqlParser::bind_question() {
   if (refuse_placeholders_) {
-    return core::fail(syntax_error(
+    return base::fail(syntax_error(
         "`?` has no value: a stand-alone expression takes no parameters, so write the value into the expression"));
   }
-  if (highest_numbered_ > 0) return core::fail(syntax_error(parser_detail::kMixedPositional));
+  if (highest_numbered_ > 0) return base::fail(syntax_error(parser_detail::kMixedPositional));
   const std::size_t k = questions_read_++;
   return k < positional_.size() ? positional_[k] : SqlValue::null();
 }
 
-core::Result<SqlValue> SqlParser::bind_numbered(std::uint64_t n) {
-  if (questions_read_ > 0) return core::fail(syntax_error(parser_detail::kMixedPositional));
+base::Result<SqlValue> SqlParser::bind_numbered(std::uint64_t n) {
+  if (questions_read_ > 0) return base::fail(syntax_error(parser_detail::kMixedPositional));
   highest_numbered_ = std::max(highest_numbered_, n);
   if (n > positional_.size()) {
-    return core::fail(
+    return base::fail(
         syntax_error(fmt::format("`${}` has no value: {} parameter(s) were provided", n, positional_.size())));
   }
   return positional_[n - 1];
 }
 
-core::Result<SqlValue> SqlParser::bind_named(const std::string& name) {
+base::Result<SqlValue> SqlParser::bind_named(const std::string& name) {
   auto it = named_.find(name);
   if (it == named_.end()) {
-    return core::fail(syntax_error(fmt::format(
+    return base::fail(syntax_error(fmt::format(
         "`:{}` has no value: named parameters are sent as one JSON object whose keys are the names", name)));
   }
   names_bound_.insert(name);
   return it->second;
 }
 
-core::Status SqlParser::check_placeholders(std::size_t count) const {
+base::Status SqlParser::check_placeholders(std::size_t count) const {
   if (!names_bound_.empty() && (questions_read_ > 0 || highest_numbered_ > 0)) {
-    return core::fail(syntax_error("a statement uses `:name` placeholders or positional ones (`?`, `$n`), not both"));
+    return base::fail(syntax_error("a statement uses `:name` placeholders or positional ones (`?`, `$n`), not both"));
   }
   for (const auto& [name, value] : named_) {
     if (!names_bound_.contains(name)) {
-      return core::fail(
+      return base::fail(
           syntax_error(fmt::format("parameter `{0}` was provided but the statement has no `:{0}`", name)));
     }
   }
   const bool numbered = highest_numbered_ > 0;
   const std::uint64_t used = numbered ? highest_numbered_ : questions_read_;
   if (used != count) {
-    return core::fail(syntax_error(fmt::format("statement uses {} {} placeholder(s) but {} parameter(s) were provided",
+    return base::fail(syntax_error(fmt::format("statement uses {} {} placeholder(s) but {} parameter(s) were provided",
                                                used, numbered ? "$n" : "`?`", count)));
   }
   return {};
 }
 
-core::Status SqlParser::enter_nesting() {
+base::Status SqlParser::enter_nesting() {
   if (nesting_ >= kSqlMaxExprDepth) {
-    return core::fail(syntax_error(
+    return base::fail(syntax_error(
         fmt::format("expression is nested too deeply: at most {} levels of nesting are supported", kSqlMaxExprDepth)));
   }
   ++nesting_;

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "sql/parser/token.h"
 #include "sql/types/sql_value.h"
 
@@ -54,25 +54,25 @@ class SqlParser {
   bool peek_keyword(std::string_view kw) const;
   bool peek_keyword_after(std::string_view kw) const;
   bool peek_symbol(char c) const;
-  core::Status expect_keyword(std::string_view kw);
-  core::Status expect_symbol(char c);
-  core::Result<std::string> expect_identifier();
-  core::Result<std::string> parse_dotted_name();
-  core::Result<std::string> parse_dotted_name_lenient();
-  core::Result<std::int64_t> parse_signed_whole_number(std::string_view what);
+  base::Status expect_keyword(std::string_view kw);
+  base::Status expect_symbol(char c);
+  base::Result<std::string> expect_identifier();
+  base::Result<std::string> parse_dotted_name();
+  base::Result<std::string> parse_dotted_name_lenient();
+  base::Result<std::int64_t> parse_signed_whole_number(std::string_view what);
   bool at_value_start() const;
 
   // "None" or "Some(<debug>)" for the token at the cursor.
   std::string next_debug() const { return sql_token_opt_debug(peek()); }
 
-  static core::EngineError syntax_error(std::string_view msg);
+  static base::EngineError syntax_error(std::string_view msg);
 
   // ---- placeholders ----
-  core::Result<SqlValue> bind_question();
-  core::Result<SqlValue> bind_numbered(std::uint64_t n);
-  core::Result<SqlValue> bind_named(const std::string& name);
+  base::Result<SqlValue> bind_question();
+  base::Result<SqlValue> bind_numbered(std::uint64_t n);
+  base::Result<SqlValue> bind_named(const std::string& name);
   // End-of-parse check of the statement and script entries.
-  core::Status check_placeholders(std::size_t positional_count) const;
+  base::Status check_placeholders(std::size_t positional_count) const;
   std::size_t positional_count() const { return positional_.size(); }
   // How many `?` have taken a value so far. A reader that tries one reading and
   // falls back to another restores it with the cursor, so the re-read `?`
@@ -84,7 +84,7 @@ class SqlParser {
 
   // ---- nesting guard ----
   // Entered around every recursive descent; fails once nesting exceeds the bound.
-  core::Status enter_nesting();
+  base::Status enter_nesting();
   void leave_nesting() { --nesting_; }
 
  private:
@@ -108,11 +108,11 @@ class SqlNestingScope {
   }
   SqlNestingScope(const SqlNestingScope&) = delete;
   SqlNestingScope& operator=(const SqlNestingScope&) = delete;
-  const core::Status& status() const { return status_; }
+  const base::Status& status() const { return status_; }
 
  private:
   SqlParser& p_;
-  core::Status status_;
+  base::Status status_;
 };
 
 bool sql_ascii_iequals(std::string_view a, std::string_view b);

@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "sql/types/sql_value.h"
 
 namespace quorvyn::sql {
@@ -15,7 +15,7 @@ namespace quorvyn::sql {
 void sql_value_json_form_write(const SqlValue& v, std::string& out);
 
 // Reads the form back; failures are Serde errors with the reader's message.
-core::Result<SqlValue> sql_value_json_form_read(const nlohmann::json& j);
+base::Result<SqlValue> sql_value_json_form_read(const nlohmann::json& j);
 
 // The message describing what a JSON value is, for "invalid type" errors
 // ("string \"x\"", "integer `5`", "map", "sequence", "null" ...).

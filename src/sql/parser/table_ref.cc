@@ -23,7 +23,7 @@ bool is_clause_word(const SqlToken& t) {
 
 }  // namespace table_ref_detail
 
-core::Result<TableReference> parse_table_reference(SqlParser& p) {
+base::Result<TableReference> parse_table_reference(SqlParser& p) {
   using namespace table_ref_detail;  // NOLINT: helpers of this file
   const SqlToken* t = p.peek();
   if (t != nullptr && t->kind == SqlToken::Kind::Word && !t->quoted && !t->text.empty() && p.peek(1) != nullptr &&
@@ -38,7 +38,7 @@ core::Result<TableReference> parse_table_reference(SqlParser& p) {
         }
       }
       if (!allowed) {
-        return core::fail(SqlParser::syntax_error(fmt::format(
+        return base::fail(SqlParser::syntax_error(fmt::format(
             "`{}` is not available here: the catalog is exposed as information_schema.tables, .columns, .views, "
             ".table_constraints and .key_column_usage, and by SHOW TABLES, SHOW VIEWS and SHOW COLUMNS FROM <table>",
             schema)));
@@ -47,17 +47,17 @@ core::Result<TableReference> parse_table_reference(SqlParser& p) {
   }
   TableReference ref;
   auto name = p.parse_dotted_name_lenient();
-  if (!name) return core::fail(name.error());
+  if (!name) return base::fail(name.error());
   ref.name = std::move(*name);
   const SqlToken* next = p.peek();
   if (p.peek_keyword("as")) {
     p.advance();
     auto alias = p.expect_identifier();
-    if (!alias) return core::fail(alias.error());
+    if (!alias) return base::fail(alias.error());
     ref.alias = std::move(*alias);
   } else if (next != nullptr && next->kind == SqlToken::Kind::Word && !is_clause_word(*next)) {
     auto alias = p.expect_identifier();
-    if (!alias) return core::fail(alias.error());
+    if (!alias) return base::fail(alias.error());
     ref.alias = std::move(*alias);
   }
   if (!ref.alias) {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "sql/parser/parser.h"
 
 namespace quorvyn::sql {
@@ -16,7 +16,7 @@ struct TableReference {
   bool operator==(const TableReference&) const = default;
 };
 
-core::Result<TableReference> parse_table_reference(SqlParser& p);
+base::Result<TableReference> parse_table_reference(SqlParser& p);
 
 namespace table_ref_detail {
 // The 32 clause words that end an alias (never a double-quoted word); select

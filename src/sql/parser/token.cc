@@ -4,14 +4,14 @@
 
 #include <fmt/format.h>
 
-#include "core/unicode_text.h"
+#include "base/unicode_text.h"
 #include "sql/types/decimal.h"
 #include "sql/types/double_text.h"
 
 namespace quorvyn::sql {
 namespace token_detail {
 
-core::EngineError syntax(std::string msg) { return core::EngineError::invalid_request("syntax error: " + msg); }
+base::EngineError syntax(std::string msg) { return base::EngineError::invalid_request("syntax error: " + msg); }
 
 bool is_digit(char32_t c) { return c >= '0' && c <= '9'; }
 bool is_word_start(char32_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
@@ -47,12 +47,12 @@ class Scanner {
  public:
   explicit Scanner(std::u32string cps) : s_(std::move(cps)) {}
 
-  core::Result<std::vector<SqlToken>> run() {
+  base::Result<std::vector<SqlToken>> run() {
     while (true) {
       while (i_ < s_.size() && sql_is_white_space(s_[i_])) ++i_;
       if (i_ >= s_.size()) break;
       auto st = step();
-      if (!st) return core::fail(st.error());
+      if (!st) return base::fail(st.error());
     }
     return std::move(out_);
   }
@@ -86,11 +86,11 @@ class Scanner {
   }
 
   // Text between two delimiters, a doubled delimiter standing for one.
-  core::Result<std::string> quoted(char32_t delim, std::string_view unterminated) {
+  base::Result<std::string> quoted(char32_t delim, std::string_view unterminated) {
     std::string text;
     std::size_t k = i_ + 1;
     while (true) {
-      if (k >= s_.size()) return core::fail(syntax(std::string(unterminated)));
+      if (k >= s_.size()) return base::fail(syntax(std::string(unterminated)));
       if (s_[k] == delim) {
         if (at(k + 1) == delim) {
           sql_append_utf8(delim, text);
@@ -105,7 +105,7 @@ class Scanner {
     }
   }
 
-  core::Status number() {
+  base::Status number() {
     const std::size_t start = i_;
     std::size_t k = i_;
     if (s_[k] == '-') ++k;
@@ -138,11 +138,11 @@ class Scanner {
     }
     if (exponent) {
       auto d = sql_parse_double(text);
-      if (!d) return core::fail(syntax(fmt::format("invalid number `{}`", text)));
+      if (!d) return base::fail(syntax(fmt::format("invalid number `{}`", text)));
       t.num = SqlValue::from_finite_double(*d == 0.0 ? 0.0 : *d);
     } else {
       auto d = sql_decimal_parse(text);
-      if (!d) return core::fail(syntax(fmt::format("invalid number `{}`", text)));
+      if (!d) return base::fail(syntax(fmt::format("invalid number `{}`", text)));
       t.num = SqlValue::from_decimal(*d);
     }
     t.kind = SqlToken::Kind::Num;
@@ -150,18 +150,18 @@ class Scanner {
     return {};
   }
 
-  core::Status dollar() {
+  base::Status dollar() {
     std::size_t k = i_ + 1;
     while (is_digit(at(k))) ++k;
     if (k == i_ + 1) {
-      return core::fail(syntax("`$` begins a numbered parameter and must be followed by digits, as `$1`"));
+      return base::fail(syntax("`$` begins a numbered parameter and must be followed by digits, as `$1`"));
     }
     const std::string digits = ascii_of(s_, i_ + 1, k);
     i_ = k;
     std::uint64_t n = 0;
     auto [p, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
-    if (ec != std::errc()) return core::fail(syntax(fmt::format("`${}` is not a usable parameter number", digits)));
-    if (n == 0) return core::fail(syntax("numbered parameters start at `$1`; there is no `$0`"));
+    if (ec != std::errc()) return base::fail(syntax(fmt::format("`${}` is not a usable parameter number", digits)));
+    if (n == 0) return base::fail(syntax("numbered parameters start at `$1`; there is no `$0`"));
     SqlToken t;
     t.kind = SqlToken::Kind::Numbered;
     t.number = n;
@@ -169,12 +169,12 @@ class Scanner {
     return {};
   }
 
-  core::Status step() {
+  base::Status step() {
     const char32_t c = s_[i_];
     const char32_t n1 = at(i_ + 1);
     if (c == '\'') {
       auto text = quoted('\'', "unterminated string literal");
-      if (!text) return core::fail(text.error());
+      if (!text) return base::fail(text.error());
       SqlToken t;
       t.kind = SqlToken::Kind::Str;
       t.text = std::move(*text);
@@ -185,8 +185,8 @@ class Scanner {
       // Quoted identifiers let names that are not plain words (spaces, reserved
       // words, mixed symbols) be written, and read back, exactly.
       auto text = quoted('"', "unterminated quoted identifier");
-      if (!text) return core::fail(text.error());
-      if (text->empty()) return core::fail(syntax("a quoted identifier cannot be empty"));
+      if (!text) return base::fail(text.error());
+      if (text->empty()) return base::fail(syntax("a quoted identifier cannot be empty"));
       out_.push_back(SqlToken::word(std::move(*text), true));
       return {};
     }
@@ -199,9 +199,9 @@ class Scanner {
       }
       return {};
     }
-    if (c == '&' && n1 == '&') return push_json(JsonOpKind::Overlap, 2), core::Status{};
-    if (c == '<' && n1 == '@') return push_json(JsonOpKind::ContainedBy, 2), core::Status{};
-    if (c == '@' && n1 == '>') return push_json(JsonOpKind::Contains, 2), core::Status{};
+    if (c == '&' && n1 == '&') return push_json(JsonOpKind::Overlap, 2), base::Status{};
+    if (c == '<' && n1 == '@') return push_json(JsonOpKind::ContainedBy, 2), base::Status{};
+    if (c == '@' && n1 == '>') return push_json(JsonOpKind::Contains, 2), base::Status{};
     if (c == '-' && is_digit(n1) && !ends_operand(out_)) return number();
     if (is_digit(c)) return number();
     if (is_word_start(c)) {
@@ -213,10 +213,10 @@ class Scanner {
     }
     switch (c) {
       case '!':
-        if (n1 == '=') return push_op(CompareOp::Neq, 2), core::Status{};
-        return core::fail(syntax("expected `!=`"));
+        if (n1 == '=') return push_op(CompareOp::Neq, 2), base::Status{};
+        return base::fail(syntax("expected `!=`"));
       case ':': {
-        if (n1 == ':') return push_sym(':', 2), core::Status{};
+        if (n1 == ':') return push_sym(':', 2), base::Status{};
         if (is_word_start(n1)) {
           std::size_t k = i_ + 1;
           while (is_word_char(at(k))) ++k;
@@ -227,23 +227,23 @@ class Scanner {
           i_ = k;
           return {};
         }
-        return core::fail(syntax("expected `::` (a cast); a lone `:` is not an operator"));
+        return base::fail(syntax("expected `::` (a cast); a lone `:` is not an operator"));
       }
       case '=':
-        return push_op(CompareOp::Eq, 1), core::Status{};
+        return push_op(CompareOp::Eq, 1), base::Status{};
       case '~':
-        if (n1 == '*') return push_op(CompareOp::RegexCi, 2), core::Status{};
-        return push_op(CompareOp::Regex, 1), core::Status{};
+        if (n1 == '*') return push_op(CompareOp::RegexCi, 2), base::Status{};
+        return push_op(CompareOp::Regex, 1), base::Status{};
       case '<':
-        if (n1 == '=') return push_op(CompareOp::Lte, 2), core::Status{};
-        if (n1 == '>') return push_op(CompareOp::Neq, 2), core::Status{};
-        return push_op(CompareOp::Lt, 1), core::Status{};
+        if (n1 == '=') return push_op(CompareOp::Lte, 2), base::Status{};
+        if (n1 == '>') return push_op(CompareOp::Neq, 2), base::Status{};
+        return push_op(CompareOp::Lt, 1), base::Status{};
       case '>':
-        if (n1 == '=') return push_op(CompareOp::Gte, 2), core::Status{};
-        return push_op(CompareOp::Gt, 1), core::Status{};
+        if (n1 == '=') return push_op(CompareOp::Gte, 2), base::Status{};
+        return push_op(CompareOp::Gt, 1), base::Status{};
       case '|':
-        if (n1 == '|') return push_kind(SqlToken::Kind::Concat, 2), core::Status{};
-        return core::fail(syntax("expected `||` (string concatenation); this dialect has no single-pipe operator"));
+        if (n1 == '|') return push_kind(SqlToken::Kind::Concat, 2), base::Status{};
+        return base::fail(syntax("expected `||` (string concatenation); this dialect has no single-pipe operator"));
       case '(':
       case ')':
       case ',':
@@ -255,19 +255,19 @@ class Scanner {
       case '/':
       case '[':
       case ']':
-        return push_sym(static_cast<char>(c), 1), core::Status{};
+        return push_sym(static_cast<char>(c), 1), base::Status{};
       case '?':
-        return push_kind(SqlToken::Kind::Placeholder, 1), core::Status{};
+        return push_kind(SqlToken::Kind::Placeholder, 1), base::Status{};
       case '$':
         return dollar();
       case '%':
-        return core::fail(
+        return base::fail(
             syntax("`%` placeholders (`%s`, `%(name)s`) are a client-side driver convention and are not bound by "
                    "this server: send `?` or `$1` and pass the values as parameters"));
       default: {
         std::string ch;
         sql_append_utf8(c, ch);
-        return core::fail(syntax(fmt::format("unexpected character `{}`", ch)));
+        return base::fail(syntax(fmt::format("unexpected character `{}`", ch)));
       }
     }
   }
@@ -311,7 +311,7 @@ void debug_escape(char32_t c, char quote, std::string& out) {
 
 }  // namespace token_detail
 
-bool sql_is_white_space(char32_t c) { return core::unicode_is_white_space(c); }
+bool sql_is_white_space(char32_t c) { return base::unicode_is_white_space(c); }
 
 std::u32string sql_decode_utf8(std::string_view text) {
   std::u32string out;
@@ -367,7 +367,7 @@ void sql_append_utf8(char32_t c, std::string& out) {
   }
 }
 
-core::Result<std::vector<SqlToken>> sql_tokenize(std::string_view text) {
+base::Result<std::vector<SqlToken>> sql_tokenize(std::string_view text) {
   token_detail::Scanner scanner(sql_decode_utf8(text));
   return scanner.run();
 }

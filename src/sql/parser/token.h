@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "sql/ast/operators.h"
 #include "sql/types/sql_value.h"
 
@@ -56,7 +56,7 @@ struct SqlToken {
 };
 
 // Splits `text` into tokens, or fails with "syntax error: ..." (InvalidRequest).
-core::Result<std::vector<SqlToken>> sql_tokenize(std::string_view text);
+base::Result<std::vector<SqlToken>> sql_tokenize(std::string_view text);
 
 // Debug text of a token: Word("price"), Int(-5), Num(Decimal(125, 2)), Sym(')'), Op(Gte) ...
 std::string sql_token_debug(const SqlToken& t);

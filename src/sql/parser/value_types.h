@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "sql/parser/parser.h"
 #include "sql/types/sql_value.h"
 
@@ -24,7 +24,7 @@ struct ColumnType {
   bool operator==(const ColumnType&) const = default;
 };
 
-core::Result<SqlType> parse_value_type(SqlParser& p);
-core::Result<ColumnType> parse_column_type(SqlParser& p);
+base::Result<SqlType> parse_value_type(SqlParser& p);
+base::Result<ColumnType> parse_column_type(SqlParser& p);
 
 }  // namespace quorvyn::sql

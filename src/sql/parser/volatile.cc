@@ -84,8 +84,8 @@ struct DefinitionContext {
   bool freezes() const { return ddl && !data_part; }
 };
 
-core::EngineError frozen_definition(std::string_view shown) {
-  return core::EngineError::invalid_request(fmt::format(
+base::EngineError frozen_definition(std::string_view shown) {
+  return base::EngineError::invalid_request(fmt::format(
       "`{}` cannot be used in a CREATE or ALTER definition here: a non-deterministic call is resolved to a literal "
       "when the statement runs, so the stored definition (a view body, CHECK, index condition or parenthesised "
       "DEFAULT) would keep that one instant or value forever instead of evaluating it each time. For a per-row "
@@ -106,7 +106,7 @@ bool is_sequence_function(std::string_view name) {
   return volatile_detail::listed(volatile_detail::kSequenceNames, name);
 }
 
-core::EngineError refuse_volatile_call(std::string_view name) {
+base::EngineError refuse_volatile_call(std::string_view name) {
   if (sql_ascii_iequals(name, "clock_timestamp")) {
     return SqlParser::syntax_error(
         "`CLOCK_TIMESTAMP()` is not supported in this release: it is defined to read the clock at *each call*, and "
@@ -124,7 +124,7 @@ core::EngineError refuse_volatile_call(std::string_view name) {
       sql_ascii_upper(name)));
 }
 
-core::EngineError refuse_sequence_call(std::string_view name) {
+base::EngineError refuse_sequence_call(std::string_view name) {
   return SqlParser::syntax_error(fmt::format(
       "`{}()` is resolved to a value when the statement reaches the node that serves it, before it is parsed, so "
       "that a replica replays the value rather than drawing its own. It reached the parser unresolved, which "
@@ -135,12 +135,12 @@ core::EngineError refuse_sequence_call(std::string_view name) {
 
 std::string sql_volatile_timestamp_text(std::int64_t micros) { return sql_timestamp_to_string(micros, false); }
 
-core::Result<std::string> volatile_literal(VolatileKind kind, StatementClock& clock) {
+base::Result<std::string> volatile_literal(VolatileKind kind, StatementClock& clock) {
   if (kind == VolatileKind::RandomNumber || kind == VolatileKind::Uuid) {
     std::uint8_t bytes[16];
     const std::size_t len = kind == VolatileKind::Uuid ? 16 : 8;
     if (auto st = platform::random_bytes(bytes, len); !st) {
-      return core::fail(core::EngineError::invalid_request(fmt::format(
+      return base::fail(base::EngineError::invalid_request(fmt::format(
           "the system random source is unavailable, so {} cannot be resolved and the statement is refused: {}",
           kind == VolatileKind::Uuid ? "a random UUID" : "a random number", st.error().message())));
     }
@@ -164,7 +164,7 @@ core::Result<std::string> volatile_literal(VolatileKind kind, StatementClock& cl
   return "'" + ts + "'";
 }
 
-core::Result<std::optional<std::string>> sql_find_volatile_calls(std::string_view text) {
+base::Result<std::optional<std::string>> sql_find_volatile_calls(std::string_view text) {
   using namespace volatile_detail;  // NOLINT: helpers of this file
   const std::u32string s = sql_decode_utf8(text);
   std::string out;
@@ -222,10 +222,10 @@ core::Result<std::optional<std::string>> sql_find_volatile_calls(std::string_vie
       }
       if (found != nullptr && previous != "default") {
         if (ctx.freezes()) {
-          return core::fail(frozen_definition(sql_ascii_upper(word) + (found->call_form && end != k ? "()" : "")));
+          return base::fail(frozen_definition(sql_ascii_upper(word) + (found->call_form && end != k ? "()" : "")));
         }
         auto literal = volatile_literal(found->kind, clock);
-        if (!literal) return core::fail(literal.error());
+        if (!literal) return base::fail(literal.error());
         out += *literal;
         changed = true;
         previous.clear();

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/error.h"
+#include "base/error.h"
 
 namespace quorvyn::sql {
 
@@ -26,17 +26,17 @@ struct StatementClock {
 // unavailable (never falls back to the clock) and when a replacement would
 // freeze a definition (a view body, CHECK, index condition or parenthesised
 // DEFAULT of CREATE or ALTER) at the moment the statement runs.
-core::Result<std::optional<std::string>> sql_find_volatile_calls(std::string_view text);
+base::Result<std::optional<std::string>> sql_find_volatile_calls(std::string_view text);
 
 // The literal text of one kind: '2024-05-01T10:20:30.123456', '2024-05-01',
 // '10:20:30', 0.52310983412098732, 'xxxxxxxx-xxxx-4xxx-yxxx-xxxxxxxxxxxx'.
-core::Result<std::string> volatile_literal(VolatileKind kind, StatementClock& clock);
+base::Result<std::string> volatile_literal(VolatileKind kind, StatementClock& clock);
 
 bool is_volatile_keyword(std::string_view name);
 bool is_volatile_call_name(std::string_view name);
 bool is_sequence_function(std::string_view name);
-core::EngineError refuse_volatile_call(std::string_view name);
-core::EngineError refuse_sequence_call(std::string_view name);
+base::EngineError refuse_volatile_call(std::string_view name);
+base::EngineError refuse_sequence_call(std::string_view name);
 
 // "YYYY-MM-DDTHH:MM:SS[.ffffff]" for microseconds since the epoch.
 std::string sql_volatile_timestamp_text(std::int64_t micros);

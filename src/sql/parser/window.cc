@@ -47,10 +47,10 @@ std::optional<std::string> sql_window_frame_check(const WindowFrame& f) {
   return std::nullopt;
 }
 
-core::Result<WindowSpec> parse_window_spec(SqlParser& p) {
-  if (auto st = p.expect_keyword("over"); !st) return core::fail(st.error());
+base::Result<WindowSpec> parse_window_spec(SqlParser& p) {
+  if (auto st = p.expect_keyword("over"); !st) return base::fail(st.error());
   if (!p.peek_symbol('(')) {
-    return core::fail(SqlParser::syntax_error(
+    return base::fail(SqlParser::syntax_error(
         "OVER must be followed by a window definition in parentheses, e.g. OVER () or OVER (PARTITION BY dept "
         "ORDER BY salary DESC); named windows (OVER w / WINDOW clause) are not supported"));
   }
@@ -58,10 +58,10 @@ core::Result<WindowSpec> parse_window_spec(SqlParser& p) {
   WindowSpec spec;
   if (p.peek_keyword("partition")) {
     p.advance();
-    if (auto st = p.expect_keyword("by"); !st) return core::fail(st.error());
+    if (auto st = p.expect_keyword("by"); !st) return base::fail(st.error());
     while (true) {
       auto name = p.parse_dotted_name();
-      if (!name) return core::fail(name.error());
+      if (!name) return base::fail(name.error());
       spec.partition_by.push_back(std::move(*name));
       if (!p.peek_symbol(',')) break;
       p.advance();
@@ -69,68 +69,68 @@ core::Result<WindowSpec> parse_window_spec(SqlParser& p) {
   }
   if (p.peek_keyword("order")) {
     p.advance();
-    if (auto st = p.expect_keyword("by"); !st) return core::fail(st.error());
+    if (auto st = p.expect_keyword("by"); !st) return base::fail(st.error());
     auto keys = parse_order_by_list(p, true);
-    if (!keys) return core::fail(keys.error());
+    if (!keys) return base::fail(keys.error());
     spec.order_by = std::move(*keys);
   }
   if (p.peek_keyword("groups")) {
-    return core::fail(SqlParser::syntax_error(
+    return base::fail(SqlParser::syntax_error(
         "GROUPS window frames are not supported; use ROWS (physical rows) or RANGE (ORDER BY values) instead"));
   }
   if (p.peek_keyword("rows") || p.peek_keyword("range")) {
     auto frame = parse_window_frame(p);
-    if (!frame) return core::fail(frame.error());
+    if (!frame) return base::fail(frame.error());
     spec.frame = *frame;
   }
-  if (auto st = p.expect_symbol(')'); !st) return core::fail(st.error());
+  if (auto st = p.expect_symbol(')'); !st) return base::fail(st.error());
   return spec;
 }
 
-core::Result<WindowFrame> parse_window_frame(SqlParser& p) {
+base::Result<WindowFrame> parse_window_frame(SqlParser& p) {
   WindowFrame frame;
   if (p.peek_keyword("rows")) {
     p.advance();
     frame.unit = FrameUnit::Rows;
   } else {
-    if (auto st = p.expect_keyword("range"); !st) return core::fail(st.error());
+    if (auto st = p.expect_keyword("range"); !st) return base::fail(st.error());
     frame.unit = FrameUnit::Range;
   }
   if (p.peek_keyword("between")) {
     p.advance();
     auto start = parse_frame_bound(p);
-    if (!start) return core::fail(start.error());
-    if (auto st = p.expect_keyword("and"); !st) return core::fail(st.error());
+    if (!start) return base::fail(start.error());
+    if (auto st = p.expect_keyword("and"); !st) return base::fail(st.error());
     auto end = parse_frame_bound(p);
-    if (!end) return core::fail(end.error());
+    if (!end) return base::fail(end.error());
     frame.start = *start;
     frame.end = *end;
   } else {
     auto start = parse_frame_bound(p);
-    if (!start) return core::fail(start.error());
+    if (!start) return base::fail(start.error());
     frame.start = *start;
     frame.end = FrameBound{FrameBound::Kind::CurrentRow, 0};
   }
-  if (auto problem = sql_window_frame_check(frame)) return core::fail(SqlParser::syntax_error(*problem));
+  if (auto problem = sql_window_frame_check(frame)) return base::fail(SqlParser::syntax_error(*problem));
   return frame;
 }
 
-core::Result<FrameBound> parse_frame_bound(SqlParser& p) {
+base::Result<FrameBound> parse_frame_bound(SqlParser& p) {
   using K = FrameBound::Kind;
   const SqlToken* t = p.peek();
-  if (t == nullptr) return core::fail(SqlParser::syntax_error(window_detail::kBoundMessage));
+  if (t == nullptr) return base::fail(SqlParser::syntax_error(window_detail::kBoundMessage));
   if (p.peek_keyword("unbounded")) {
     p.advance();
     if (p.peek_keyword("preceding")) {
       p.advance();
       return FrameBound{K::UnboundedPreceding, 0};
     }
-    if (auto st = p.expect_keyword("following"); !st) return core::fail(st.error());
+    if (auto st = p.expect_keyword("following"); !st) return base::fail(st.error());
     return FrameBound{K::UnboundedFollowing, 0};
   }
   if (p.peek_keyword("current")) {
     p.advance();
-    if (auto st = p.expect_keyword("row"); !st) return core::fail(st.error());
+    if (auto st = p.expect_keyword("row"); !st) return base::fail(st.error());
     return FrameBound{K::CurrentRow, 0};
   }
   if (t->kind == SqlToken::Kind::Int && t->int_value >= 0) {
@@ -140,10 +140,10 @@ core::Result<FrameBound> parse_frame_bound(SqlParser& p) {
       p.advance();
       return FrameBound{K::Preceding, n};
     }
-    if (auto st = p.expect_keyword("following"); !st) return core::fail(st.error());
+    if (auto st = p.expect_keyword("following"); !st) return base::fail(st.error());
     return FrameBound{K::Following, n};
   }
-  return core::fail(SqlParser::syntax_error(window_detail::kBoundMessage));
+  return base::fail(SqlParser::syntax_error(window_detail::kBoundMessage));
 }
 
 std::optional<WindowFunc> ranking_function_at(const SqlParser& p) {
@@ -182,9 +182,9 @@ bool window_call_at(const SqlParser& p) {
   }
 }
 
-core::Status refuse_window_function(const SqlParser& p, std::string_view clause) {
+base::Status refuse_window_function(const SqlParser& p, std::string_view clause) {
   if (!window_call_at(p)) return {};
-  return core::fail(SqlParser::syntax_error(fmt::format(
+  return base::fail(SqlParser::syntax_error(fmt::format(
       "window functions are not allowed in {0}: they are evaluated after WHERE and GROUP BY, so {0} cannot see their "
       "result (use a subquery if you need to filter on one)",
       clause)));

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "sql/types/sql_value.h"
 
 namespace quorvyn::sql {
@@ -23,7 +23,7 @@ namespace quorvyn::sql {
 struct SqlPluginFunction {
   std::string name;  // as registered; the registry key is its lower-case form
   // Evaluates one call on already-evaluated arguments.
-  std::function<core::Result<SqlValue>(std::span<const SqlValue>)> call;
+  std::function<base::Result<SqlValue>(std::span<const SqlValue>)> call;
 };
 
 using SqlPluginFunctionRef = std::shared_ptr<const SqlPluginFunction>;

@@ -29,8 +29,8 @@ U get_be(const char* p) {
 
 std::string with_tag(std::uint8_t tag) { return std::string(1, static_cast<char>(tag)); }
 
-core::EngineError malformed(std::string_view detail) {
-  return core::EngineError::invalid_request(fmt::format("malformed key encoding: {}", detail));
+base::EngineError malformed(std::string_view detail) {
+  return base::EngineError::invalid_request(fmt::format("malformed key encoding: {}", detail));
 }
 
 std::uint64_t double_key_bits(double x) {
@@ -50,28 +50,28 @@ constexpr ByteStringMessages kBytesMessages = {"value is unterminated",
                                                "0x00 in a byte string must be followed by 0x00 or 0xFF",
                                                "trailing bytes after the terminator"};
 
-core::Result<std::string> unescape(std::string_view body, const ByteStringMessages& m) {
+base::Result<std::string> unescape(std::string_view body, const ByteStringMessages& m) {
   std::string out;
   out.reserve(body.size());
   std::size_t i = 0;
   while (true) {
-    if (i >= body.size()) return core::fail(malformed(m.unterminated));
+    if (i >= body.size()) return base::fail(malformed(m.unterminated));
     const auto b = static_cast<std::uint8_t>(body[i]);
     if (b != 0x00) {
       out += body[i];
       ++i;
       continue;
     }
-    if (i + 1 >= body.size()) return core::fail(malformed(m.unterminated));
+    if (i + 1 >= body.size()) return base::fail(malformed(m.unterminated));
     const auto next = static_cast<std::uint8_t>(body[i + 1]);
     if (next == 0xFF) {
       out += '\0';
       i += 2;
     } else if (next == 0x00) {
-      if (i + 2 != body.size()) return core::fail(malformed(m.trailing));
+      if (i + 2 != body.size()) return base::fail(malformed(m.trailing));
       return out;
     } else {
-      return core::fail(malformed(m.bad_escape));
+      return base::fail(malformed(m.bad_escape));
     }
   }
 }
@@ -91,16 +91,16 @@ std::string sql_key_escape_bytes(std::uint8_t tag, std::string_view content) {
   return out;
 }
 
-core::Result<std::string> sql_key_unescape_bytes(std::string_view body) {
+base::Result<std::string> sql_key_unescape_bytes(std::string_view body) {
   return key_codec_detail::unescape(body, key_codec_detail::kBytesMessages);
 }
 
-core::Result<std::string> sql_key_value_encode(const SqlValue& v) {
+base::Result<std::string> sql_key_value_encode(const SqlValue& v) {
   using namespace key_codec_detail;
   std::string out;
   switch (v.kind()) {
     case SqlValueKind::Null:
-      return core::fail(core::EngineError::invalid_request(
+      return base::fail(base::EngineError::invalid_request(
           "NULL has no key encoding: it cannot be a primary key and is not indexed"));
     case SqlValueKind::Bool:
       out = with_tag(kBool);
@@ -120,7 +120,7 @@ core::Result<std::string> sql_key_value_encode(const SqlValue& v) {
       const SqlDecimal d = v.as_decimal();
       auto at18 = sql_decimal_rescale(d.mantissa, d.scale, kSqlDecimalMaxScale);
       if (!at18) {
-        return core::fail(core::EngineError::invalid_request(fmt::format(
+        return base::fail(base::EngineError::invalid_request(fmt::format(
             "DECIMAL {} is too large to be a key: a key is rescaled to {} decimal places so that two spellings of one "
             "number produce one key, and that does not fit in 128 bits",
             sql_decimal_to_string(d), kSqlDecimalMaxScale)));
@@ -156,12 +156,12 @@ core::Result<std::string> sql_key_value_encode(const SqlValue& v) {
       return sql_key_escape_bytes(
           kBlob, std::string_view(reinterpret_cast<const char*>(v.as_blob().data()), v.as_blob().size()));
   }
-  return core::fail(core::EngineError::invalid_request("unknown value kind"));
+  return base::fail(base::EngineError::invalid_request("unknown value kind"));
 }
 
-core::Result<SqlValue> sql_key_value_decode(std::string_view key) {
+base::Result<SqlValue> sql_key_value_decode(std::string_view key) {
   using namespace key_codec_detail;
-  if (key.empty()) return core::fail(malformed("empty"));
+  if (key.empty()) return base::fail(malformed("empty"));
   const auto tag = static_cast<std::uint8_t>(key[0]);
   const char* body = key.data() + 1;
   const std::size_t len = key.size();
@@ -169,68 +169,68 @@ core::Result<SqlValue> sql_key_value_decode(std::string_view key) {
   switch (tag) {
     case kBool:
       if (len != 2 || static_cast<std::uint8_t>(body[0]) > 1) {
-        return core::fail(malformed("BOOL body must be exactly one byte, 0x00 or 0x01"));
+        return base::fail(malformed("BOOL body must be exactly one byte, 0x00 or 0x01"));
       }
       return SqlValue::from_bool(body[0] == 1);
     case kInt:
-      if (len != 9) return core::fail(malformed("INT body must be exactly 8 bytes"));
+      if (len != 9) return base::fail(malformed("INT body must be exactly 8 bytes"));
       return SqlValue::from_int(static_cast<std::int64_t>(get_be<std::uint64_t>(body) ^ kSign64));
     case kDouble: {
-      if (len != 9) return core::fail(malformed("DOUBLE body must be exactly 8 bytes"));
+      if (len != 9) return base::fail(malformed("DOUBLE body must be exactly 8 bytes"));
       std::uint64_t bits = get_be<std::uint64_t>(body);
       bits = (bits & kSign64) != 0 ? bits & ~kSign64 : ~bits;
       const double x = std::bit_cast<double>(bits);
-      if (!std::isfinite(x)) return core::fail(malformed("DOUBLE body decodes to NaN or infinity"));
+      if (!std::isfinite(x)) return base::fail(malformed("DOUBLE body decodes to NaN or infinity"));
       return SqlValue::from_finite_double(x);
     }
     case kDecimal: {
-      if (len != 17) return core::fail(malformed("DECIMAL body must be exactly 16 bytes"));
+      if (len != 17) return base::fail(malformed("DECIMAL body must be exactly 16 bytes"));
       const UInt128 u = (static_cast<UInt128>(get_be<std::uint64_t>(body)) << 64) | get_be<std::uint64_t>(body + 8);
       const auto m = static_cast<Int128>(u ^ (static_cast<UInt128>(1) << 127));
       return SqlValue::from_decimal(sql_decimal_normalize(SqlDecimal{m, kSqlDecimalMaxScale}));
     }
     case kUuid: {
-      if (len != 17) return core::fail(malformed("UUID body must be exactly 16 bytes"));
+      if (len != 17) return base::fail(malformed("UUID body must be exactly 16 bytes"));
       SqlUuid u{};
       std::memcpy(u.data(), body, 16);
       return SqlValue::from_uuid(u);
     }
     case kDate:
-      if (len != 5) return core::fail(malformed("DATE body must be exactly 4 bytes"));
+      if (len != 5) return base::fail(malformed("DATE body must be exactly 4 bytes"));
       return SqlValue::from_date(static_cast<std::int32_t>(get_be<std::uint32_t>(body) ^ (std::uint32_t{1} << 31)));
     case kTime:
     case kTimestamp:
     case kTimestampTz: {
-      if (len != 9) return core::fail(malformed("temporal body must be exactly 8 bytes"));
+      if (len != 9) return base::fail(malformed("temporal body must be exactly 8 bytes"));
       const auto n = static_cast<std::int64_t>(get_be<std::uint64_t>(body) ^ kSign64);
       if (tag == kTime) return SqlValue::from_time(n);
       return tag == kTimestamp ? SqlValue::from_timestamp(n) : SqlValue::from_timestamptz(n);
     }
     case kText: {
       auto content = unescape(key.substr(1), kTextMessages);
-      if (!content) return core::fail(content.error());
-      if (!sql_is_valid_utf8(*content)) return core::fail(malformed("TEXT is not valid UTF-8"));
+      if (!content) return base::fail(content.error());
+      if (!sql_is_valid_utf8(*content)) return base::fail(malformed("TEXT is not valid UTF-8"));
       return SqlValue::from_text(std::move(*content));
     }
     case kJson:
     case kBlob: {
       auto content = unescape(key.substr(1), kBytesMessages);
-      if (!content) return core::fail(content.error());
+      if (!content) return base::fail(content.error());
       if (tag == kBlob) return SqlValue::from_blob(SqlBytes(content->begin(), content->end()));
-      if (!sql_is_valid_utf8(*content)) return core::fail(malformed("JSON is not valid UTF-8"));
+      if (!sql_is_valid_utf8(*content)) return base::fail(malformed("JSON is not valid UTF-8"));
       return SqlValue::from_json_text(std::move(*content));
     }
     default:
-      return core::fail(malformed(fmt::format("unknown type tag 0x{:02x}", tag)));
+      return base::fail(malformed(fmt::format("unknown type tag 0x{:02x}", tag)));
   }
 }
 
-core::Result<std::string> sql_index_key_encode_checked(SqlKeyCodecFlag binary, const SqlValue& value) {
+base::Result<std::string> sql_index_key_encode_checked(SqlKeyCodecFlag binary, const SqlValue& value) {
   if (binary) return sql_key_value_encode(value);
   // The v1 text codec keys every non-NULL value; a DECIMAL that has no v2 key is
   // refused under v1 too, so that a later migration can never meet it.
   if (value.is(SqlValueKind::Decimal)) {
-    if (auto v2 = sql_key_value_encode(value); !v2) return core::fail(v2.error());
+    if (auto v2 = sql_key_value_encode(value); !v2) return base::fail(v2.error());
   }
   if (value.is_null()) return sql_key_value_encode(value);
   return sql_key_encode_v1(value);

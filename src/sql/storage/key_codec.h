@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "sql/types/sql_value.h"
 #include "storage/key.h"
 
@@ -19,21 +19,21 @@ namespace quorvyn::sql {
 using SqlKeyCodecFlag = bool;
 
 // Fails for NULL and for a DECIMAL that does not fit 128 bits at 18 decimal places.
-core::Result<std::string> sql_key_value_encode(const SqlValue& value);
+base::Result<std::string> sql_key_value_encode(const SqlValue& value);
 // The value of exactly one complete v2 key ("malformed key encoding: {}").
-core::Result<SqlValue> sql_key_value_decode(std::string_view key);
+base::Result<SqlValue> sql_key_value_decode(std::string_view key);
 
 // The key of a value under the selected codec, or the reason it has none
 // (NULL, or a DECIMAL too large to be a key). Writes that must index a value
 // use this and refuse the write on error rather than leave the value unindexed.
-core::Result<std::string> sql_index_key_encode_checked(SqlKeyCodecFlag binary, const SqlValue& value);
+base::Result<std::string> sql_index_key_encode_checked(SqlKeyCodecFlag binary, const SqlValue& value);
 // The same without the reason: none for NULL and for values with no key.
 std::optional<std::string> sql_index_key_encode(SqlKeyCodecFlag binary, const SqlValue& value);
 
 // tag, escaped content, 0x00 0x00.
 std::string sql_key_escape_bytes(std::uint8_t tag, std::string_view content);
 // Inverse for a JSON or BLOB body that must end exactly at its terminator.
-core::Result<std::string> sql_key_unescape_bytes(std::string_view body);
+base::Result<std::string> sql_key_unescape_bytes(std::string_view body);
 
 // Where a row lives: model SqlRow, namespace "sql:{table}", key = primary-key bytes.
 storage::StorageKey sql_row_address(std::string_view database, std::string_view table, std::string_view key);

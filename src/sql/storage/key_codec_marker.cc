@@ -4,17 +4,17 @@
 
 #include <limits>
 
-#include "model/json/json_text.h"
+#include "base/json/json_text.h"
 #include "sql/catalog/catalog_store.h"
 
 namespace quorvyn::sql {
 namespace key_codec_marker_detail {
 
-core::Result<std::uint32_t> read_u32(const nlohmann::json& obj, const char* name) {
+base::Result<std::uint32_t> read_u32(const nlohmann::json& obj, const char* name) {
   auto it = obj.find(name);
-  if (it == obj.end()) return core::fail(core::EngineError::serde(fmt::format("missing field `{}`", name)));
+  if (it == obj.end()) return base::fail(base::EngineError::serde(fmt::format("missing field `{}`", name)));
   if (!it->is_number_unsigned() || it->get<std::uint64_t>() > std::numeric_limits<std::uint32_t>::max()) {
-    return core::fail(core::EngineError::serde(fmt::format("invalid value for `{}`, expected u32", name)));
+    return base::fail(base::EngineError::serde(fmt::format("invalid value for `{}`, expected u32", name)));
   }
   return static_cast<std::uint32_t>(it->get<std::uint64_t>());
 }
@@ -36,91 +36,91 @@ std::string sql_key_codec_marker_to_json(const KeyCodecMeta& meta) {
   out += fmt::format("\"migrating\",\"from\":{},\"to\":{},\"tables_done\":[", meta.from, meta.to);
   for (std::size_t i = 0; i < meta.tables_done.size(); ++i) {
     if (i > 0) out += ',';
-    out += model::json_dump(nlohmann::json(meta.tables_done[i]));
+    out += base::json_dump(nlohmann::json(meta.tables_done[i]));
   }
   return out + "]}";
 }
 
-core::Result<KeyCodecMeta> sql_key_codec_marker_from_json(std::string_view text) {
+base::Result<KeyCodecMeta> sql_key_codec_marker_from_json(std::string_view text) {
   using key_codec_marker_detail::read_u32;
-  auto doc = model::parse_json_strict(text);
-  if (!doc) return core::fail(doc.error());
-  if (!doc->is_object()) return core::fail(core::EngineError::serde("invalid type, expected struct KeyCodecMeta"));
+  auto doc = base::parse_json_strict(text);
+  if (!doc) return base::fail(doc.error());
+  if (!doc->is_object()) return base::fail(base::EngineError::serde("invalid type, expected struct KeyCodecMeta"));
   KeyCodecMeta meta;
   auto version = read_u32(*doc, "codec_version");
-  if (!version) return core::fail(version.error());
+  if (!version) return base::fail(version.error());
   meta.codec_version = *version;
   auto state = doc->find("state");
-  if (state == doc->end()) return core::fail(core::EngineError::serde("missing field `state`"));
-  if (!state->is_string()) return core::fail(core::EngineError::serde("invalid type for `state`, expected a string"));
+  if (state == doc->end()) return base::fail(base::EngineError::serde("missing field `state`"));
+  if (!state->is_string()) return base::fail(base::EngineError::serde("invalid type for `state`, expected a string"));
   const auto& name = state->get_ref<const std::string&>();
   if (name == "settled") return meta;
   if (name != "migrating") {
-    return core::fail(
-        core::EngineError::serde(fmt::format("unknown variant `{}`, expected `settled` or `migrating`", name)));
+    return base::fail(
+        base::EngineError::serde(fmt::format("unknown variant `{}`, expected `settled` or `migrating`", name)));
   }
   meta.state = KeyCodecState::Migrating;
   auto from = read_u32(*doc, "from");
-  if (!from) return core::fail(from.error());
+  if (!from) return base::fail(from.error());
   auto to = read_u32(*doc, "to");
-  if (!to) return core::fail(to.error());
+  if (!to) return base::fail(to.error());
   meta.from = *from;
   meta.to = *to;
   auto done = doc->find("tables_done");
-  if (done == doc->end()) return core::fail(core::EngineError::serde("missing field `tables_done`"));
+  if (done == doc->end()) return base::fail(base::EngineError::serde("missing field `tables_done`"));
   if (!done->is_array())
-    return core::fail(core::EngineError::serde("invalid type for `tables_done`, expected a sequence"));
+    return base::fail(base::EngineError::serde("invalid type for `tables_done`, expected a sequence"));
   for (const auto& t : *done) {
-    if (!t.is_string()) return core::fail(core::EngineError::serde("invalid type in `tables_done`, expected a string"));
+    if (!t.is_string()) return base::fail(base::EngineError::serde("invalid type in `tables_done`, expected a string"));
     meta.tables_done.push_back(t.get<std::string>());
   }
   return meta;
 }
 
-core::Result<WriteIntent> sql_key_codec_marker_put(std::string_view database, const KeyCodecMeta& meta) {
+base::Result<WriteIntent> sql_key_codec_marker_put(std::string_view database, const KeyCodecMeta& meta) {
   storage::StorageValue value;
   value.payload = sql_key_codec_marker_to_json(meta);
   value.version = 1;
   return WriteIntent::put(sql_key_codec_marker_key(database), std::move(value));
 }
 
-core::Status sql_key_codec_marker_write(storage::Storage& s, std::string_view database, const KeyCodecMeta& meta) {
+base::Status sql_key_codec_marker_write(storage::Storage& s, std::string_view database, const KeyCodecMeta& meta) {
   auto put = sql_key_codec_marker_put(database, meta);
-  if (!put) return core::fail(put.error());
+  if (!put) return base::fail(put.error());
   std::vector<WriteIntent> batch;
   batch.push_back(std::move(*put));
   return s.commit_batch(std::move(batch));
 }
 
-core::Status sql_key_codec_marker_seed(storage::Storage& s, std::string_view database) {
+base::Status sql_key_codec_marker_seed(storage::Storage& s, std::string_view database) {
   auto entry = s.get(sql_key_codec_marker_key(database));
-  if (!entry) return core::fail(entry.error());
+  if (!entry) return base::fail(entry.error());
   if (entry->has_value()) return {};
   auto tables = sql_catalog_tables(s, database);
-  if (!tables) return core::fail(tables.error());
+  if (!tables) return base::fail(tables.error());
   if (!tables->empty()) return {};
   return sql_key_codec_marker_write(s, database, KeyCodecMeta{kSqlKeyCodecNewest, KeyCodecState::Settled, 0, 0, {}});
 }
 
-core::Result<KeyCodecMeta> sql_key_codec_marker_read(storage::Storage& s, std::string_view database) {
+base::Result<KeyCodecMeta> sql_key_codec_marker_read(storage::Storage& s, std::string_view database) {
   auto entry = s.get(sql_key_codec_marker_key(database));
-  if (!entry) return core::fail(entry.error());
+  if (!entry) return base::fail(entry.error());
   if (!entry->has_value()) return KeyCodecMeta{};
   auto meta = sql_key_codec_marker_from_json((*entry)->payload);
   if (!meta) {
-    return core::fail(core::EngineError::storage(fmt::format(
+    return base::fail(base::EngineError::storage(fmt::format(
         "the SQL key-codec marker for database `{}` is corrupt and cannot be interpreted ({}). Refusing to open "
         "rather than guess which encoding its keys use; restore from a backup.",
         database, meta.error().message())));
   }
   if (meta->codec_version > kSqlKeyCodecNewest) {
-    return core::fail(core::EngineError::storage(fmt::format(
+    return base::fail(base::EngineError::storage(fmt::format(
         "database `{}` uses SQL key codec v{} but this build understands at most v{}. Refusing to open: reading its "
         "keys with an older codec would silently return wrong or empty results. Upgrade the server.",
         database, meta->codec_version, kSqlKeyCodecNewest)));
   }
   if (meta->state == KeyCodecState::Migrating && (meta->from > kSqlKeyCodecNewest || meta->to > kSqlKeyCodecNewest)) {
-    return core::fail(core::EngineError::storage(
+    return base::fail(base::EngineError::storage(
         fmt::format("database `{}` is mid-migration from SQL key codec v{} to v{}, and this build understands at "
                     "most v{}. Refusing to open.",
                     database, meta->from, meta->to, kSqlKeyCodecNewest)));
@@ -128,11 +128,11 @@ core::Result<KeyCodecMeta> sql_key_codec_marker_read(storage::Storage& s, std::s
   return meta;
 }
 
-core::Result<SqlKeyCodecFlag> sql_key_codec_read_guard(storage::Storage& s, std::string_view database) {
+base::Result<SqlKeyCodecFlag> sql_key_codec_read_guard(storage::Storage& s, std::string_view database) {
   auto meta = sql_key_codec_marker_read(s, database);
-  if (!meta) return core::fail(meta.error());
+  if (!meta) return base::fail(meta.error());
   if (meta->state == KeyCodecState::Migrating && !meta->tables_done.empty()) {
-    return core::fail(core::EngineError::storage(fmt::format(
+    return base::fail(base::EngineError::storage(fmt::format(
         "database `{}` has an unfinished SQL key-codec migration from v{} to v{}: {} table(s) were already "
         "rewritten, so reading the database with the v{} codec would silently return wrong or empty results for "
         "them. Re-run the migration to completion, or restore from a backup.",
@@ -140,7 +140,7 @@ core::Result<SqlKeyCodecFlag> sql_key_codec_read_guard(storage::Storage& s, std:
   }
   if (meta->codec_version == 1) return false;
   if (meta->codec_version == 2) return true;
-  return core::fail(core::EngineError::storage(
+  return base::fail(base::EngineError::storage(
       fmt::format("database `{}` declares SQL key codec v{}, which this build              recognises but has no "
                   "encoder for. Refusing rather than guessing.",
                   database, meta->codec_version)));

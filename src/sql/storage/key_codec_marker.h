@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "sql/storage/key_codec.h"
 #include "sql/storage/row_store.h"
 #include "storage/storage.h"
@@ -31,17 +31,17 @@ struct KeyCodecMeta {
 
 storage::StorageKey sql_key_codec_marker_key(std::string_view database);
 std::string sql_key_codec_marker_to_json(const KeyCodecMeta& meta);
-core::Result<KeyCodecMeta> sql_key_codec_marker_from_json(std::string_view text);
-core::Result<WriteIntent> sql_key_codec_marker_put(std::string_view database, const KeyCodecMeta& meta);
+base::Result<KeyCodecMeta> sql_key_codec_marker_from_json(std::string_view text);
+base::Result<WriteIntent> sql_key_codec_marker_put(std::string_view database, const KeyCodecMeta& meta);
 // Stores the marker at once (a batch of its one put).
-core::Status sql_key_codec_marker_write(storage::Storage& s, std::string_view database, const KeyCodecMeta& meta);
+base::Status sql_key_codec_marker_write(storage::Storage& s, std::string_view database, const KeyCodecMeta& meta);
 // Run before a table is created: a database with neither a marker nor a table
 // gets version 2, settled; one that already has either is left as it is (a
 // database with tables but no marker keeps reading its keys with version 1).
-core::Status sql_key_codec_marker_seed(storage::Storage& s, std::string_view database);
+base::Status sql_key_codec_marker_seed(storage::Storage& s, std::string_view database);
 // Absent marker: version 1, settled.
-core::Result<KeyCodecMeta> sql_key_codec_marker_read(storage::Storage& s, std::string_view database);
+base::Result<KeyCodecMeta> sql_key_codec_marker_read(storage::Storage& s, std::string_view database);
 // The codec flag (true: version 2) or a Storage refusal.
-core::Result<SqlKeyCodecFlag> sql_key_codec_read_guard(storage::Storage& s, std::string_view database);
+base::Result<SqlKeyCodecFlag> sql_key_codec_read_guard(storage::Storage& s, std::string_view database);
 
 }  // namespace quorvyn::sql

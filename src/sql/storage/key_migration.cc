@@ -27,16 +27,16 @@ storage::StorageKey with_key(const storage::StorageKey& base, std::string key) {
 
 }  // namespace key_migration_detail
 
-core::Result<KeyCodecMigrationOutcome> sql_key_codec_migrate(storage::Storage& s, std::string_view database,
+base::Result<KeyCodecMigrationOutcome> sql_key_codec_migrate(storage::Storage& s, std::string_view database,
                                                              const KeyCodecMigrationCatalog& catalog) {
   using namespace key_migration_detail;
   auto marker = sql_key_codec_marker_read(s, database);
-  if (!marker) return core::fail(marker.error());
+  if (!marker) return base::fail(marker.error());
   if (marker->state == KeyCodecState::Settled && marker->codec_version == 2) {
     return KeyCodecMigrationOutcome{true, {}};
   }
   if (!s.commit_batch_is_durable_and_atomic()) {
-    return core::fail(core::EngineError::storage(
+    return base::fail(base::EngineError::storage(
         "this storage does not provide a durable, all-or-nothing commit_batch, so a key-codec migration cannot be "
         "made crash-safe on it. Run the migration against the base engine, not a transaction buffer."));
   }
@@ -45,28 +45,28 @@ core::Result<KeyCodecMigrationOutcome> sql_key_codec_migrate(storage::Storage& s
     done = marker->tables_done;
   } else if (auto w = sql_key_codec_marker_write(s, database, KeyCodecMeta{1, KeyCodecState::Migrating, 1, 2, {}});
              !w) {
-    return core::fail(w.error());
+    return base::fail(w.error());
   }
   auto tables = catalog.tables();
-  if (!tables) return core::fail(tables.error());
+  if (!tables) return base::fail(tables.error());
   KeyCodecMigrationCounts total;
   for (const auto& table : *tables) {
     if (std::find(done.begin(), done.end(), table) != done.end()) continue;
     std::vector<WriteIntent> batch;
     KeyCodecMigrationCounts counts;
     auto rows = sql_table_scan_rows(s, database, table);
-    if (!rows) return core::fail(rows.error());
+    if (!rows) return base::fail(rows.error());
     for (auto& row : *rows) {
       auto v1 = sql_key_decode_v1(row.address.key);
       if (v1) {
         auto v2 = sql_key_value_encode(*v1);
-        if (!v2) return core::fail(v2.error());
+        if (!v2) return base::fail(v2.error());
         if (*v2 == row.address.key) continue;
         batch.push_back(WriteIntent::put(with_key(row.address, *v2), plain_value(std::move(row.payload))));
         batch.push_back(WriteIntent::remove(row.address));
         ++counts.rows;
       } else if (!sql_key_value_decode(row.address.key)) {
-        return core::fail(core::EngineError::storage(fmt::format(
+        return base::fail(base::EngineError::storage(fmt::format(
             "table `{}`: {}. The key is not a valid V1 or V2 key, so it cannot                      be migrated or "
             "recognised as already migrated. Migration stopped;                      nothing has been committed for "
             "this table.",
@@ -74,7 +74,7 @@ core::Result<KeyCodecMigrationOutcome> sql_key_codec_migrate(storage::Storage& s
       }
     }
     auto indexes = catalog.index_names(table);
-    if (!indexes) return core::fail(indexes.error());
+    if (!indexes) return base::fail(indexes.error());
     for (const auto& index : *indexes) {
       storage::StorageKey base;
       base.database = std::string(database);
@@ -82,21 +82,21 @@ core::Result<KeyCodecMigrationOutcome> sql_key_codec_migrate(storage::Storage& s
       base.ns = fmt::format("sql_index:{}:{}", table, index);
       const std::string prefix = storage::storage_encode_namespace_prefix(base.model, base.database, base.ns);
       auto entries = s.scan_prefix(prefix);
-      if (!entries) return core::fail(entries.error());
+      if (!entries) return base::fail(entries.error());
       for (auto& [key, value] : *entries) {
         const std::string& old_key = key.key;
         if (!old_key.empty() && old_key[0] == '\0') {
           auto v1 = sql_key_decode_v1(std::string_view(old_key).substr(1));
           if (v1) {
             auto v2 = sql_key_value_encode(*v1);
-            if (!v2) return core::fail(v2.error());
+            if (!v2) return base::fail(v2.error());
             std::string new_key = std::string(1, '\0') + *v2;
             if (new_key == old_key) continue;
             batch.push_back(WriteIntent::put(with_key(base, new_key), plain_value(value.payload)));
             batch.push_back(WriteIntent::remove(key));
             ++counts.guards;
           } else if (!sql_key_value_decode(std::string_view(old_key).substr(1))) {
-            return core::fail(core::EngineError::storage(
+            return base::fail(base::EngineError::storage(
                 fmt::format("index `{}`: a uniqueness-guard key is neither a valid V1 nor V2                          "
                             "encoding; refusing to guess",
                             index)));
@@ -114,16 +114,16 @@ core::Result<KeyCodecMigrationOutcome> sql_key_codec_migrate(storage::Storage& s
         auto v1_pk = sql_key_decode_v1(pk);
         if (v1_value && v1_pk) {
           auto new_value = sql_key_value_encode(*v1_value);
-          if (!new_value) return core::fail(new_value.error());
+          if (!new_value) return base::fail(new_value.error());
           auto new_pk = sql_key_value_encode(*v1_pk);
-          if (!new_pk) return core::fail(new_pk.error());
+          if (!new_pk) return base::fail(new_pk.error());
           std::string new_key = *new_value + '\0' + *new_pk;
           if (new_key == old_key && *new_pk == pk) continue;
           batch.push_back(WriteIntent::put(with_key(base, new_key), plain_value(*new_pk)));
           batch.push_back(WriteIntent::remove(key));
           ++counts.index_entries;
         } else if (!sql_key_value_decode(value_part) || !sql_key_value_decode(pk)) {
-          return core::fail(core::EngineError::storage(
+          return base::fail(base::EngineError::storage(
               fmt::format("index `{}`: an entry key is neither a valid V1 nor V2 encoding;                          "
                           "refusing to guess",
                           index)));
@@ -133,9 +133,9 @@ core::Result<KeyCodecMigrationOutcome> sql_key_codec_migrate(storage::Storage& s
     std::vector<std::string> now_done = done;
     now_done.push_back(table);
     auto put = sql_key_codec_marker_put(database, KeyCodecMeta{1, KeyCodecState::Migrating, 1, 2, now_done});
-    if (!put) return core::fail(put.error());
+    if (!put) return base::fail(put.error());
     batch.push_back(std::move(*put));
-    if (auto c = s.commit_batch(std::move(batch)); !c) return core::fail(c.error());
+    if (auto c = s.commit_batch(std::move(batch)); !c) return base::fail(c.error());
     done = std::move(now_done);
     ++total.tables;
     total.rows += counts.rows;
@@ -143,7 +143,7 @@ core::Result<KeyCodecMigrationOutcome> sql_key_codec_migrate(storage::Storage& s
     total.guards += counts.guards;
   }
   if (auto w = sql_key_codec_marker_write(s, database, KeyCodecMeta{2, KeyCodecState::Settled, 0, 0, {}}); !w) {
-    return core::fail(w.error());
+    return base::fail(w.error());
   }
   return KeyCodecMigrationOutcome{false, total};
 }

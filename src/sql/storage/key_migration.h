@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "storage/storage.h"
 
 namespace quorvyn::sql {
@@ -31,11 +31,11 @@ struct KeyCodecMigrationOutcome {
 // What the migration needs of the catalog: the database's tables in catalog
 // order and each table's secondary-index names in name order.
 struct KeyCodecMigrationCatalog {
-  std::function<core::Result<std::vector<std::string>>()> tables;
-  std::function<core::Result<std::vector<std::string>>(const std::string& table)> index_names;
+  std::function<base::Result<std::vector<std::string>>()> tables;
+  std::function<base::Result<std::vector<std::string>>(const std::string& table)> index_names;
 };
 
-core::Result<KeyCodecMigrationOutcome> sql_key_codec_migrate(storage::Storage& s, std::string_view database,
+base::Result<KeyCodecMigrationOutcome> sql_key_codec_migrate(storage::Storage& s, std::string_view database,
                                                              const KeyCodecMigrationCatalog& catalog);
 
 }  // namespace quorvyn::sql

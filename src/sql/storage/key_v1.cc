@@ -14,8 +14,8 @@
 namespace quorvyn::sql {
 namespace key_v1_detail {
 
-core::EngineError undecodable(std::string_view detail) {
-  return core::EngineError::storage(fmt::format("cannot decode a V1 SQL key: {}", detail));
+base::EngineError undecodable(std::string_view detail) {
+  return base::EngineError::storage(fmt::format("cannot decode a V1 SQL key: {}", detail));
 }
 
 bool digits_only(std::string_view s, bool hex) {
@@ -58,10 +58,10 @@ std::string_view first_24(std::string_view text) {
 
 }  // namespace key_v1_detail
 
-core::Result<std::string> sql_key_encode_v1(const SqlValue& v) {
+base::Result<std::string> sql_key_encode_v1(const SqlValue& v) {
   switch (v.kind()) {
     case SqlValueKind::Null:
-      return core::fail(core::EngineError::invalid_request("primary key cannot be NULL"));
+      return base::fail(base::EngineError::invalid_request("primary key cannot be NULL"));
     case SqlValueKind::Int:
       return fmt::format("int:{}", v.as_int());
     case SqlValueKind::Double: {
@@ -93,13 +93,13 @@ core::Result<std::string> sql_key_encode_v1(const SqlValue& v) {
     case SqlValueKind::Bool:
       return v.as_bool() ? std::string("bool:true") : std::string("bool:false");
   }
-  return core::fail(core::EngineError::invalid_request("primary key cannot be NULL"));
+  return base::fail(base::EngineError::invalid_request("primary key cannot be NULL"));
 }
 
-core::Result<SqlValue> sql_key_decode_v1(std::string_view key) {
+base::Result<SqlValue> sql_key_decode_v1(std::string_view key) {
   using namespace key_v1_detail;
   if (!sql_is_valid_utf8(key)) {
-    return core::fail(undecodable(fmt::format("not valid UTF-8: {}", first_bytes_hex_list(key))));
+    return base::fail(undecodable(fmt::format("not valid UTF-8: {}", first_bytes_hex_list(key))));
   }
   static constexpr std::string_view kPrefixes[] = {
       "int:", "bool:", "txt:", "dbl:", "dec:", "uid:", "date:", "time:", "tstz:", "ts:", "json:", "blob:"};
@@ -110,17 +110,17 @@ core::Result<SqlValue> sql_key_decode_v1(std::string_view key) {
       break;
     }
   }
-  if (prefix.empty()) return core::fail(undecodable(fmt::format("unknown type prefix in `{}`", first_24(key))));
+  if (prefix.empty()) return base::fail(undecodable(fmt::format("unknown type prefix in `{}`", first_24(key))));
   const std::string_view rest = key.substr(prefix.size());
   if (prefix == "int:") {
     std::int64_t n = 0;
-    if (!parse_signed(rest, &n)) return core::fail(undecodable(fmt::format("`{}` is not an integer", rest)));
+    if (!parse_signed(rest, &n)) return base::fail(undecodable(fmt::format("`{}` is not an integer", rest)));
     return SqlValue::from_int(n);
   }
   if (prefix == "bool:") {
     if (rest == "true") return SqlValue::from_bool(true);
     if (rest == "false") return SqlValue::from_bool(false);
-    return core::fail(undecodable(fmt::format("`{}` is not a boolean", rest)));
+    return base::fail(undecodable(fmt::format("`{}` is not a boolean", rest)));
   }
   if (prefix == "txt:") return SqlValue::from_text(std::string(rest));
   if (prefix == "json:") return SqlValue::from_json_text(std::string(rest));
@@ -128,20 +128,20 @@ core::Result<SqlValue> sql_key_decode_v1(std::string_view key) {
     std::string_view h = rest;
     if (!h.empty() && h[0] == '+') h.remove_prefix(1);
     std::uint64_t bits = 0;
-    if (!digits_only(h, true)) return core::fail(undecodable(fmt::format("`{}` is not a DOUBLE key", rest)));
+    if (!digits_only(h, true)) return base::fail(undecodable(fmt::format("`{}` is not a DOUBLE key", rest)));
     auto [ptr, ec] = std::from_chars(h.data(), h.data() + h.size(), bits, 16);
     if (ec != std::errc() || ptr != h.data() + h.size()) {
-      return core::fail(undecodable(fmt::format("`{}` is not a DOUBLE key", rest)));
+      return base::fail(undecodable(fmt::format("`{}` is not a DOUBLE key", rest)));
     }
     constexpr std::uint64_t kSign = std::uint64_t{1} << 63;
     bits = (bits & kSign) != 0 ? bits & ~kSign : ~bits;
     const double x = std::bit_cast<double>(bits);
-    if (!std::isfinite(x)) return core::fail(undecodable(fmt::format("`{}` decodes to NaN or infinity", rest)));
+    if (!std::isfinite(x)) return base::fail(undecodable(fmt::format("`{}` decodes to NaN or infinity", rest)));
     return SqlValue::from_finite_double(x);
   }
   if (prefix == "dec:") {
     const std::size_t e = rest.find('e');
-    auto bad = [&] { return core::fail(undecodable(fmt::format("`{}` is not a DECIMAL key", rest))); };
+    auto bad = [&] { return base::fail(undecodable(fmt::format("`{}` is not a DECIMAL key", rest))); };
     if (e == std::string_view::npos) return bad();
     auto m = sql_int128_parse(rest.substr(0, e));
     std::string_view scale_text = rest.substr(e + 1);
@@ -154,21 +154,21 @@ core::Result<SqlValue> sql_key_decode_v1(std::string_view key) {
   }
   if (prefix == "uid:") {
     auto u = sql_uuid_parse(rest);
-    if (!u) return core::fail(undecodable(fmt::format("`{}` is not a UUID", rest)));
+    if (!u) return base::fail(undecodable(fmt::format("`{}` is not a UUID", rest)));
     return SqlValue::from_uuid(*u);
   }
   if (prefix == "date:") {
     std::int32_t d = 0;
-    if (!parse_signed(rest, &d)) return core::fail(undecodable(fmt::format("`{}` is not a day count", rest)));
+    if (!parse_signed(rest, &d)) return base::fail(undecodable(fmt::format("`{}` is not a day count", rest)));
     return SqlValue::from_date(d);
   }
   if (prefix == "blob:") {
     auto b = sql_blob_parse(rest);
-    if (!b) return core::fail(undecodable(fmt::format("`{}` is not hex", rest)));
+    if (!b) return base::fail(undecodable(fmt::format("`{}` is not hex", rest)));
     return SqlValue::from_blob(std::move(*b));
   }
   std::int64_t n = 0;
-  if (!parse_signed(rest, &n)) return core::fail(undecodable(fmt::format("`{}` is not a microsecond count", rest)));
+  if (!parse_signed(rest, &n)) return base::fail(undecodable(fmt::format("`{}` is not a microsecond count", rest)));
   if (prefix == "time:") return SqlValue::from_time(n);
   if (prefix == "ts:") return SqlValue::from_timestamp(n);
   return SqlValue::from_timestamptz(n);

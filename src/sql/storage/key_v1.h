@@ -9,15 +9,15 @@
 #include <string>
 #include <string_view>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "sql/types/sql_value.h"
 
 namespace quorvyn::sql {
 
 // Fails only for NULL ("primary key cannot be NULL").
-core::Result<std::string> sql_key_encode_v1(const SqlValue& value);
+base::Result<std::string> sql_key_encode_v1(const SqlValue& value);
 // Storage "cannot decode a V1 SQL key: {}" on any failure.
-core::Result<SqlValue> sql_key_decode_v1(std::string_view key);
+base::Result<SqlValue> sql_key_decode_v1(std::string_view key);
 // None for NULL; the v1 key text otherwise.
 std::optional<std::string> sql_value_key_text(const SqlValue& value);
 

@@ -18,19 +18,19 @@ std::string temp_row_key(std::uint64_t i) {
 
 }  // namespace row_store_detail
 
-core::Result<bool> sql_storage_row_exists(storage::Storage& s, std::string_view database, std::string_view table,
+base::Result<bool> sql_storage_row_exists(storage::Storage& s, std::string_view database, std::string_view table,
                                           std::string_view key) {
   if (sql_temp_table_lookup(database, table)) return false;  // temporary rows are read through the scan
   auto v = s.get(sql_row_address(database, table, key));
-  if (!v) return core::fail(v.error());
+  if (!v) return base::fail(v.error());
   return v->has_value();
 }
 
-core::Result<std::optional<std::string>> sql_storage_read_row(storage::Storage& s, std::string_view database,
+base::Result<std::optional<std::string>> sql_storage_read_row(storage::Storage& s, std::string_view database,
                                                               std::string_view table, std::string_view key) {
   if (sql_temp_table_lookup(database, table)) return std::optional<std::string>();
   auto v = s.get_entry(sql_row_address(database, table, key));
-  if (!v) return core::fail(v.error());
+  if (!v) return base::fail(v.error());
   if (!v->has_value()) return std::optional<std::string>();
   return std::optional<std::string>(std::move((*v)->payload));
 }
@@ -42,19 +42,19 @@ WriteIntent sql_row_put(std::string_view database, std::string_view table, std::
   return WriteIntent::put(sql_row_address(database, table, key), std::move(value));
 }
 
-core::Result<std::vector<storage::StorageKey>> sql_storage_scan_rows(storage::Storage& s, std::string_view database,
+base::Result<std::vector<storage::StorageKey>> sql_storage_scan_rows(storage::Storage& s, std::string_view database,
                                                                      std::string_view table, std::uint64_t limit) {
   storage::NamespaceScanOptions options;
   options.limit = limit;
   auto page = s.scan_namespace(storage::DataModel::SqlRow, database, sql_table_namespace(table), options);
-  if (!page) return core::fail(page.error());
+  if (!page) return base::fail(page.error());
   std::vector<storage::StorageKey> keys;
   keys.reserve(page->items.size());
   for (auto& [k, v] : page->items) keys.push_back(std::move(k));
   return keys;
 }
 
-core::Result<std::vector<SqlStoredRow>> sql_table_scan_rows(storage::Storage& s, std::string_view database,
+base::Result<std::vector<SqlStoredRow>> sql_table_scan_rows(storage::Storage& s, std::string_view database,
                                                             std::string_view table) {
   std::vector<SqlStoredRow> rows;
   if (auto temp = sql_temp_table_lookup(database, table)) {
@@ -70,19 +70,19 @@ core::Result<std::vector<SqlStoredRow>> sql_table_scan_rows(storage::Storage& s,
   const std::string ns = sql_table_namespace(table);
   storage::NamespaceScanOptions options;
   while (true) {
-    if (auto c = sql_statement_cpu_check(); !c) return core::fail(c.error());
+    if (auto c = sql_statement_cpu_check(); !c) return base::fail(c.error());
     auto page = s.scan_namespace(storage::DataModel::SqlRow, database, ns, options);
-    if (!page) return core::fail(page.error());
+    if (!page) return base::fail(page.error());
     std::uint64_t bytes = 0;
     for (const auto& [k, v] : page->items) bytes += v.payload.size();
-    if (auto m = sql_statement_charge_memory(bytes); !m) return core::fail(m.error());
+    if (auto m = sql_statement_charge_memory(bytes); !m) return base::fail(m.error());
     for (auto& [k, v] : page->items) rows.push_back(SqlStoredRow{std::move(k), std::move(v.payload)});
     if (!page->next_after) return rows;
     options.after = std::move(page->next_after);
   }
 }
 
-core::Result<std::vector<SqlStoredRow>> sql_table_scan_rows_mapped(storage::Storage& s, std::string_view database,
+base::Result<std::vector<SqlStoredRow>> sql_table_scan_rows_mapped(storage::Storage& s, std::string_view database,
                                                                    std::string_view table) {
   return sql_table_scan_rows(s, database, table);
 }
@@ -102,7 +102,7 @@ std::vector<WriteIntent> sql_write_batch_build(std::vector<WriteIntent> writes) 
   return out;
 }
 
-core::Status sql_storage_commit_writes(storage::Storage& s, std::vector<WriteIntent> writes) {
+base::Status sql_storage_commit_writes(storage::Storage& s, std::vector<WriteIntent> writes) {
   if (writes.empty()) return {};
   return s.commit_batch(sql_write_batch_build(std::move(writes)));
 }

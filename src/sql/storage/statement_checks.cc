@@ -19,7 +19,7 @@ SqlStatementChecksScope::SqlStatementChecksScope(SqlStatementChecks checks)
 
 SqlStatementChecksScope::~SqlStatementChecksScope() { statement_checks_detail::current() = previous_; }
 
-core::Status sql_statement_cpu_check() {
+base::Status sql_statement_cpu_check() {
   auto* c = statement_checks_detail::current();
   // Without checks of its own the statement answers to the request's
   // execution context: its cancel, deadline and CPU budget.
@@ -27,7 +27,7 @@ core::Status sql_statement_cpu_check() {
   return c->cpu_check();
 }
 
-core::Status sql_statement_charge_memory(std::uint64_t bytes) {
+base::Status sql_statement_charge_memory(std::uint64_t bytes) {
   auto* c = statement_checks_detail::current();
   if (c == nullptr || !c->charge_memory) return core::pipeline_charge_memory_budget(bytes);
   return c->charge_memory(bytes);

@@ -9,13 +9,13 @@
 #include <cstdint>
 #include <functional>
 
-#include "core/error.h"
+#include "base/error.h"
 
 namespace quorvyn::sql {
 
 struct SqlStatementChecks {
-  std::function<core::Status()> cpu_check;                   // cancelled / timed out / CPU budget
-  std::function<core::Status(std::uint64_t)> charge_memory;  // bytes read by the statement
+  std::function<base::Status()> cpu_check;                   // cancelled / timed out / CPU budget
+  std::function<base::Status(std::uint64_t)> charge_memory;  // bytes read by the statement
 };
 
 // Installs `checks` for the current thread while the scope lives (nests).
@@ -31,7 +31,7 @@ class SqlStatementChecksScope {
   SqlStatementChecks checks_;
 };
 
-core::Status sql_statement_cpu_check();
-core::Status sql_statement_charge_memory(std::uint64_t bytes);
+base::Status sql_statement_cpu_check();
+base::Status sql_statement_charge_memory(std::uint64_t bytes);
 
 }  // namespace quorvyn::sql

@@ -13,60 +13,60 @@
 namespace quorvyn::sql {
 namespace coerce_detail {
 
-core::EngineError refuse(std::string m) { return core::EngineError::invalid_request(std::move(m)); }
+base::EngineError refuse(std::string m) { return base::EngineError::invalid_request(std::move(m)); }
 
-core::Result<SqlValue> mismatch(SqlType type, const SqlValue& v) {
-  return core::fail(refuse(fmt::format("expected {}, got {}", sql_type_label(type), sql_value_type_label(v))));
+base::Result<SqlValue> mismatch(SqlType type, const SqlValue& v) {
+  return base::fail(refuse(fmt::format("expected {}, got {}", sql_type_label(type), sql_value_type_label(v))));
 }
 
 bool is_integer_type(SqlType t) { return t == SqlType::SmallInt || t == SqlType::Int || t == SqlType::BigInt; }
 
 // The Int row of the table: SMALLINT is range-checked, INT and BIGINT take any 64-bit value.
-core::Result<SqlValue> int_to_integer_type(std::int64_t n, SqlType type) {
+base::Result<SqlValue> int_to_integer_type(std::int64_t n, SqlType type) {
   if (type == SqlType::SmallInt && (n < -32768 || n > 32767)) {
-    return core::fail(
+    return base::fail(
         refuse(fmt::format("{} is outside the range of {} ({} to {})", n, sql_type_label(type), -32768, 32767)));
   }
   return SqlValue::from_int(n);
 }
 
-core::Result<SqlValue> from_text(const std::string& t, SqlType type) {
+base::Result<SqlValue> from_text(const std::string& t, SqlType type) {
   switch (type) {
     case SqlType::Decimal: {
       auto d = sql_decimal_parse(t);
-      if (!d) return core::fail(d.error());
+      if (!d) return base::fail(d.error());
       return sql_decimal_make(d->mantissa, d->scale);
     }
     case SqlType::Uuid: {
       auto u = sql_uuid_parse(t);
-      if (!u) return core::fail(u.error());
+      if (!u) return base::fail(u.error());
       return SqlValue::from_uuid(*u);
     }
     case SqlType::Date: {
       auto d = sql_date_parse(t);
-      if (!d) return core::fail(d.error());
+      if (!d) return base::fail(d.error());
       return SqlValue::from_date(*d);
     }
     case SqlType::Time: {
       auto v = sql_time_parse(t);
-      if (!v) return core::fail(v.error());
+      if (!v) return base::fail(v.error());
       return SqlValue::from_time(*v);
     }
     case SqlType::Timestamp:
     case SqlType::TimestampTz: {
       const bool zone = type == SqlType::TimestampTz;
       auto v = sql_timestamp_parse(t, zone);
-      if (!v) return core::fail(v.error());
+      if (!v) return base::fail(v.error());
       return zone ? SqlValue::from_timestamptz(*v) : SqlValue::from_timestamp(*v);
     }
     case SqlType::Json: {
       auto j = sql_json_text_parse(t);
-      if (!j) return core::fail(j.error());
+      if (!j) return base::fail(j.error());
       return SqlValue::from_json_text(std::move(*j));
     }
     case SqlType::Blob: {
       auto b = sql_blob_parse(t);
-      if (!b) return core::fail(b.error());
+      if (!b) return base::fail(b.error());
       return SqlValue::from_blob(std::move(*b));
     }
     case SqlType::Text:
@@ -76,30 +76,30 @@ core::Result<SqlValue> from_text(const std::string& t, SqlType type) {
   }
 }
 
-core::Result<SqlValue> from_double(double x, SqlType type) {
+base::Result<SqlValue> from_double(double x, SqlType type) {
   if (is_integer_type(type)) {
     if (std::fabs(x) <= 9.2e18 && std::trunc(x) == x) return int_to_integer_type(static_cast<std::int64_t>(x), type);
-    return core::fail(refuse(fmt::format("{} is not a whole number in range, so it cannot be stored in {}",
+    return base::fail(refuse(fmt::format("{} is not a whole number in range, so it cannot be stored in {}",
                                          sql_double_to_string(x), sql_type_label(type))));
   }
   if (type == SqlType::Double) return SqlValue::from_finite_double(x);
   if (type == SqlType::Decimal) {
     auto d = sql_decimal_parse(sql_double_to_string(x));
-    if (!d) return core::fail(d.error());
+    if (!d) return base::fail(d.error());
     return sql_decimal_make(d->mantissa, d->scale);
   }
   return mismatch(type, SqlValue::from_finite_double(x));
 }
 
-core::Result<SqlValue> from_decimal(SqlDecimal d, SqlType type) {
+base::Result<SqlValue> from_decimal(SqlDecimal d, SqlType type) {
   if (is_integer_type(type)) {
     auto whole = sql_decimal_rescale(d.mantissa, d.scale, 0);
     if (!whole) {
-      return core::fail(refuse(fmt::format("{} is not a whole number, so it cannot be stored in {}",
+      return base::fail(refuse(fmt::format("{} is not a whole number, so it cannot be stored in {}",
                                            sql_decimal_to_string(d), sql_type_label(type))));
     }
     if (*whole < std::numeric_limits<std::int64_t>::min() || *whole > std::numeric_limits<std::int64_t>::max()) {
-      return core::fail(
+      return base::fail(
           refuse(fmt::format("{} is outside the range of {}", sql_decimal_to_string(d), sql_type_label(type))));
     }
     return int_to_integer_type(static_cast<std::int64_t>(*whole), type);
@@ -111,13 +111,13 @@ core::Result<SqlValue> from_decimal(SqlDecimal d, SqlType type) {
   return mismatch(type, SqlValue::from_decimal(d));
 }
 
-core::EngineError corrupt(SqlType type) {
-  return core::EngineError::storage(fmt::format("corrupt row: expected {}", sql_type_label(type)));
+base::EngineError corrupt(SqlType type) {
+  return base::EngineError::storage(fmt::format("corrupt row: expected {}", sql_type_label(type)));
 }
 
 }  // namespace coerce_detail
 
-core::Result<SqlValue> sql_value_coerce(SqlValue value, SqlType type) {
+base::Result<SqlValue> sql_value_coerce(SqlValue value, SqlType type) {
   using namespace coerce_detail;
   switch (value.kind()) {
     case SqlValueKind::Null:
@@ -138,26 +138,26 @@ core::Result<SqlValue> sql_value_coerce(SqlValue value, SqlType type) {
       if (is_integer_type(type) || type == SqlType::Double || type == SqlType::Bool) return mismatch(type, value);
       return from_text(value.as_text(), type);
     case SqlValueKind::Uuid:
-      return type == SqlType::Uuid ? core::Result<SqlValue>(std::move(value)) : mismatch(type, value);
+      return type == SqlType::Uuid ? base::Result<SqlValue>(std::move(value)) : mismatch(type, value);
     case SqlValueKind::Date:
-      return type == SqlType::Date ? core::Result<SqlValue>(std::move(value)) : mismatch(type, value);
+      return type == SqlType::Date ? base::Result<SqlValue>(std::move(value)) : mismatch(type, value);
     case SqlValueKind::Time:
-      return type == SqlType::Time ? core::Result<SqlValue>(std::move(value)) : mismatch(type, value);
+      return type == SqlType::Time ? base::Result<SqlValue>(std::move(value)) : mismatch(type, value);
     case SqlValueKind::Timestamp:
-      return type == SqlType::Timestamp ? core::Result<SqlValue>(std::move(value)) : mismatch(type, value);
+      return type == SqlType::Timestamp ? base::Result<SqlValue>(std::move(value)) : mismatch(type, value);
     case SqlValueKind::TimestampTz:
-      return type == SqlType::TimestampTz ? core::Result<SqlValue>(std::move(value)) : mismatch(type, value);
+      return type == SqlType::TimestampTz ? base::Result<SqlValue>(std::move(value)) : mismatch(type, value);
     case SqlValueKind::Json:
-      return type == SqlType::Json ? core::Result<SqlValue>(std::move(value)) : mismatch(type, value);
+      return type == SqlType::Json ? base::Result<SqlValue>(std::move(value)) : mismatch(type, value);
     case SqlValueKind::Blob:
-      return type == SqlType::Blob ? core::Result<SqlValue>(std::move(value)) : mismatch(type, value);
+      return type == SqlType::Blob ? base::Result<SqlValue>(std::move(value)) : mismatch(type, value);
     case SqlValueKind::Bool:
-      return type == SqlType::Bool ? core::Result<SqlValue>(std::move(value)) : mismatch(type, value);
+      return type == SqlType::Bool ? base::Result<SqlValue>(std::move(value)) : mismatch(type, value);
   }
   return mismatch(type, value);
 }
 
-core::Result<SqlValue> sql_value_from_json_field(const nlohmann::json& field, SqlType type) {
+base::Result<SqlValue> sql_value_from_json_field(const nlohmann::json& field, SqlType type) {
   using namespace coerce_detail;
   if (field.is_null()) return SqlValue::null();
   switch (type) {
@@ -172,28 +172,28 @@ core::Result<SqlValue> sql_value_from_json_field(const nlohmann::json& field, Sq
       } else if (field.is_number_integer()) {
         return SqlValue::from_int(field.get<std::int64_t>());
       }
-      return core::fail(corrupt(type));
+      return base::fail(corrupt(type));
     case SqlType::Double:
       if (field.is_number_unsigned()) return sql_double_validate(static_cast<double>(field.get<std::uint64_t>()));
       if (field.is_number_integer()) return sql_double_validate(static_cast<double>(field.get<std::int64_t>()));
       if (field.is_number_float()) return sql_double_validate(field.get<double>());
-      return core::fail(corrupt(type));
+      return base::fail(corrupt(type));
     case SqlType::Decimal: {
-      if (!field.is_string()) return core::fail(corrupt(type));
+      if (!field.is_string()) return base::fail(corrupt(type));
       auto d = sql_decimal_parse(field.get_ref<const std::string&>());
-      if (!d) return core::fail(corrupt(type));
+      if (!d) return base::fail(corrupt(type));
       return SqlValue::from_decimal(*d);
     }
     case SqlType::Text:
-      if (!field.is_string()) return core::fail(corrupt(type));
+      if (!field.is_string()) return base::fail(corrupt(type));
       return SqlValue::from_text(field.get<std::string>());
     case SqlType::Bool:
-      if (!field.is_boolean()) return core::fail(corrupt(type));
+      if (!field.is_boolean()) return base::fail(corrupt(type));
       return SqlValue::from_bool(field.get<bool>());
     default: {
-      if (!field.is_string()) return core::fail(corrupt(type));
+      if (!field.is_string()) return base::fail(corrupt(type));
       auto v = sql_value_coerce(SqlValue::from_text(field.get<std::string>()), type);
-      if (!v) return core::fail(corrupt(type));
+      if (!v) return base::fail(corrupt(type));
       return v;
     }
   }

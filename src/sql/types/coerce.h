@@ -6,17 +6,17 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "sql/types/sql_value.h"
 
 namespace quorvyn::sql {
 
 // Converts `value` to `type` (InvalidRequest on refusal). NULL stays NULL.
-core::Result<SqlValue> sql_value_coerce(SqlValue value, SqlType type);
+base::Result<SqlValue> sql_value_coerce(SqlValue value, SqlType type);
 
 // Reads one member of a row stored as a JSON object. Failures mean damaged
 // data: Storage "corrupt row: expected {TYPE}" (the DOUBLE validity messages
 // stay InvalidRequest).
-core::Result<SqlValue> sql_value_from_json_field(const nlohmann::json& field, SqlType type);
+base::Result<SqlValue> sql_value_from_json_field(const nlohmann::json& field, SqlType type);
 
 }  // namespace quorvyn::sql

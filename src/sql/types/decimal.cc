@@ -14,11 +14,11 @@ constexpr Int128 kI128Max = static_cast<Int128>(~static_cast<UInt128>(0) >> 1);
 constexpr Int128 kI128Min = -kI128Max - 1;
 constexpr std::int64_t kExponentCap = 1'000'001;
 
-core::EngineError invalid(std::string_view t) {
-  return core::EngineError::invalid_request(fmt::format("invalid DECIMAL `{}`", t));
+base::EngineError invalid(std::string_view t) {
+  return base::EngineError::invalid_request(fmt::format("invalid DECIMAL `{}`", t));
 }
-core::EngineError too_many_digits(std::string_view t) {
-  return core::EngineError::invalid_request(fmt::format("DECIMAL `{}` has too many digits for exact storage", t));
+base::EngineError too_many_digits(std::string_view t) {
+  return base::EngineError::invalid_request(fmt::format("DECIMAL `{}` has too many digits for exact storage", t));
 }
 
 bool all_digits(std::string_view s) {
@@ -102,17 +102,17 @@ std::optional<Int128> sql_int128_parse(std::string_view text) {
   return static_cast<Int128>(acc);
 }
 
-core::Result<SqlDecimal> sql_decimal_parse(std::string_view input) {
+base::Result<SqlDecimal> sql_decimal_parse(std::string_view input) {
   using namespace decimal_detail;
   const std::string_view t = sql_trim_unicode(input);
-  if (t.empty()) return core::fail(invalid(t));
+  if (t.empty()) return base::fail(invalid(t));
   std::string_view rest = t;
   bool negative = false;
   if (rest[0] == '+' || rest[0] == '-') {
     negative = rest[0] == '-';
     rest.remove_prefix(1);
   }
-  if (rest.empty()) return core::fail(invalid(t));
+  if (rest.empty()) return base::fail(invalid(t));
 
   std::int64_t exponent = 0;
   std::string_view digit_part = rest;
@@ -124,7 +124,7 @@ core::Result<SqlDecimal> sql_decimal_parse(std::string_view input) {
       exp_negative = exp_text[0] == '-';
       exp_text.remove_prefix(1);
     }
-    if (exp_text.empty() || !all_digits(exp_text)) return core::fail(invalid(t));
+    if (exp_text.empty() || !all_digits(exp_text)) return base::fail(invalid(t));
     std::uint64_t mag = 0;
     bool overflow = false;
     for (char c : exp_text) {
@@ -145,12 +145,12 @@ core::Result<SqlDecimal> sql_decimal_parse(std::string_view input) {
     frac_digits = digit_part.substr(p + 1);
   }
   if ((int_digits.empty() && frac_digits.empty()) || !all_digits(int_digits) || !all_digits(frac_digits)) {
-    return core::fail(invalid(t));
+    return base::fail(invalid(t));
   }
 
   const std::int64_t needed_scale = static_cast<std::int64_t>(frac_digits.size()) - exponent;
   if (needed_scale >= 19) {
-    return core::fail(core::EngineError::invalid_request(
+    return base::fail(base::EngineError::invalid_request(
         fmt::format("DECIMAL `{}` would need a scale of at least {}; the maximum scale is {}", t, needed_scale,
                     kSqlDecimalMaxScale)));
   }
@@ -160,7 +160,7 @@ core::Result<SqlDecimal> sql_decimal_parse(std::string_view input) {
   for (std::string_view part : {int_digits, frac_digits}) {
     for (char c : part) {
       UInt128 d = static_cast<UInt128>(c - '0');
-      if (number > (limit - d) / 10) return core::fail(too_many_digits(t));
+      if (number > (limit - d) / 10) return base::fail(too_many_digits(t));
       number = number * 10 + d;
     }
   }
@@ -170,7 +170,7 @@ core::Result<SqlDecimal> sql_decimal_parse(std::string_view input) {
     scale = static_cast<std::uint8_t>(needed_scale);
   } else {
     auto power = sql_pow10_i128(static_cast<std::uint32_t>(std::min<std::int64_t>(-needed_scale, 1000)));
-    if (!power || mul_overflows(mantissa, *power, &mantissa)) return core::fail(too_many_digits(t));
+    if (!power || mul_overflows(mantissa, *power, &mantissa)) return base::fail(too_many_digits(t));
   }
   if (negative) mantissa = -mantissa;
   return SqlDecimal{mantissa, scale};

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/error.h"
+#include "base/error.h"
 
 namespace quorvyn::sql {
 
@@ -28,7 +28,7 @@ struct SqlDecimal {
 
 // Reads a numeric text ("12.340", ".5", "1.5e1", "-0.00") into an exact
 // decimal; refuses what would need a scale above 18 or more than 128 bits.
-core::Result<SqlDecimal> sql_decimal_parse(std::string_view text);
+base::Result<SqlDecimal> sql_decimal_parse(std::string_view text);
 
 // Plain positional text: "-0.005", "123.45", "42". Never an exponent.
 std::string sql_decimal_to_string(Int128 mantissa, std::uint32_t scale);

@@ -77,11 +77,11 @@ bool valid_number(std::string_view s, bool* has_nonzero, long long* lead_exp) {
 
 }  // namespace double_text_detail
 
-core::Result<double> sql_parse_double(std::string_view input) {
+base::Result<double> sql_parse_double(std::string_view input) {
   using namespace double_text_detail;
   const std::string_view t = sql_trim_unicode(input);
   auto refuse_nonfinite = [&] {
-    return core::fail(core::EngineError::invalid_request(
+    return base::fail(base::EngineError::invalid_request(
         fmt::format("invalid DOUBLE `{}`: this engine stores neither NaN nor infinity", t)));
   };
   std::string_view body = t;
@@ -94,7 +94,7 @@ core::Result<double> sql_parse_double(std::string_view input) {
   bool has_nonzero = false;
   long long lead_exp = 0;
   if (!valid_number(body, &has_nonzero, &lead_exp)) {
-    return core::fail(core::EngineError::invalid_request(fmt::format("invalid DOUBLE `{}`", t)));
+    return base::fail(base::EngineError::invalid_request(fmt::format("invalid DOUBLE `{}`", t)));
   }
   double value = 0.0;
   auto [ptr, ec] = std::from_chars(body.data(), body.data() + body.size(), value, std::chars_format::general);
@@ -102,7 +102,7 @@ core::Result<double> sql_parse_double(std::string_view input) {
     if (has_nonzero && lead_exp >= 0) return refuse_nonfinite();
     value = 0.0;  // underflow
   } else if (ec != std::errc() || ptr != body.data() + body.size()) {
-    return core::fail(core::EngineError::invalid_request(fmt::format("invalid DOUBLE `{}`", t)));
+    return base::fail(base::EngineError::invalid_request(fmt::format("invalid DOUBLE `{}`", t)));
   }
   if (!std::isfinite(value)) return refuse_nonfinite();
   return negative ? -value : value;

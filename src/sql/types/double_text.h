@@ -5,13 +5,13 @@
 #include <string>
 #include <string_view>
 
-#include "core/error.h"
+#include "base/error.h"
 
 namespace quorvyn::sql {
 
 // Reads a decimal number (or the words inf/infinity/nan, which are refused):
 // NaN and infinity are never returned; underflow gives zero; -0.0 is kept.
-core::Result<double> sql_parse_double(std::string_view text);
+base::Result<double> sql_parse_double(std::string_view text);
 
 // Positional for zero and 1e-4 <= |x| < 1e16 (at least one fraction digit),
 // scientific otherwise; always the fewest digits that read back exactly.

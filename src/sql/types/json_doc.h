@@ -5,13 +5,13 @@
 #include <string>
 #include <string_view>
 
-#include "core/error.h"
+#include "base/error.h"
 
 namespace quorvyn::sql {
 
 // Reads the whole text as one JSON document (at most 128 levels deep) and
 // writes it back compact, members in byte order of their names, the last of
 // repeated names kept, numbers in their shortest form.
-core::Result<std::string> sql_json_text_parse(std::string_view text);
+base::Result<std::string> sql_json_text_parse(std::string_view text);
 
 }  // namespace quorvyn::sql

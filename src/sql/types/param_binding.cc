@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "model/json/json_text.h"
+#include "base/json/json_text.h"
 #include "sql/parser/token.h"
 #include "sql/types/decimal.h"
 
@@ -76,11 +76,11 @@ bool has_named_placeholder(std::string_view sql) {
   return false;
 }
 
-std::string number_text_of(const nlohmann::json& v) { return model::json_dump(v); }
+std::string number_text_of(const nlohmann::json& v) { return base::json_dump(v); }
 
 }  // namespace param_binding_detail
 
-core::Result<SqlValue> sql_param_from_json(const nlohmann::json& value, std::size_t n,
+base::Result<SqlValue> sql_param_from_json(const nlohmann::json& value, std::size_t n,
                                            const std::optional<std::string>& number_text) {
   switch (value.type()) {
     case nlohmann::json::value_t::null:
@@ -100,7 +100,7 @@ core::Result<SqlValue> sql_param_from_json(const nlohmann::json& value, std::siz
       const std::string text = number_text.value_or(param_binding_detail::number_text_of(value));
       auto d = sql_decimal_parse(text);
       if (!d) {
-        return core::fail(core::EngineError::invalid_request(
+        return base::fail(base::EngineError::invalid_request(
             fmt::format("parameter #{} is the number {}, which this SQL layer cannot represent exactly: an integer "
                         "must fit i64, and a decimal must fit 38 significant digits with a scale of at most {}",
                         n, text, kSqlDecimalMaxScale)));
@@ -109,28 +109,28 @@ core::Result<SqlValue> sql_param_from_json(const nlohmann::json& value, std::siz
     }
     case nlohmann::json::value_t::array:
     case nlohmann::json::value_t::object:
-      return core::fail(core::EngineError::invalid_request(fmt::format(
+      return base::fail(base::EngineError::invalid_request(fmt::format(
           "parameter #{} is a JSON {}; SQL parameters are numbers, TEXT, BOOL or NULL. A JSON column takes its "
           "document as a TEXT parameter",
           n, value.is_array() ? "array" : "object")));
     default:
       break;
   }
-  return core::fail(core::EngineError::invalid_request(fmt::format("parameter #{} has an unsupported type", n)));
+  return base::fail(base::EngineError::invalid_request(fmt::format("parameter #{} has an unsupported type", n)));
 }
 
-core::Result<std::vector<SqlValue>> sql_params_from_json(const std::vector<nlohmann::json>& values) {
+base::Result<std::vector<SqlValue>> sql_params_from_json(const std::vector<nlohmann::json>& values) {
   std::vector<SqlValue> out;
   out.reserve(values.size());
   for (std::size_t i = 0; i < values.size(); ++i) {
     auto v = sql_param_from_json(values[i], i + 1);
-    if (!v) return core::fail(v.error());
+    if (!v) return base::fail(v.error());
     out.push_back(std::move(*v));
   }
   return out;
 }
 
-core::Result<SqlParams> sql_bind_parameters(std::string_view sql, const std::vector<SqlJsonParam>& params) {
+base::Result<SqlParams> sql_bind_parameters(std::string_view sql, const std::vector<SqlJsonParam>& params) {
   SqlParams out;
   if (params.size() == 1 && params[0].value.is_object() && param_binding_detail::has_named_placeholder(sql)) {
     for (const auto& [key, member] : params[0].value.items()) {
@@ -140,8 +140,8 @@ core::Result<SqlParams> sql_bind_parameters(std::string_view sql, const std::vec
       }
       auto v = sql_param_from_json(member, 1, text);
       if (!v) {
-        return core::fail(
-            core::EngineError::invalid_request(fmt::format("parameter `{}`: {}", key, v.error().to_string())));
+        return base::fail(
+            base::EngineError::invalid_request(fmt::format("parameter `{}`: {}", key, v.error().to_string())));
       }
       out.named.insert_or_assign(key, std::move(*v));
     }
@@ -150,24 +150,24 @@ core::Result<SqlParams> sql_bind_parameters(std::string_view sql, const std::vec
   out.positional.reserve(params.size());
   for (std::size_t i = 0; i < params.size(); ++i) {
     auto v = sql_param_from_json(params[i].value, i + 1, params[i].number_text);
-    if (!v) return core::fail(v.error());
+    if (!v) return base::fail(v.error());
     out.positional.push_back(std::move(*v));
   }
   return out;
 }
 
-core::Result<SqlParams> sql_bind_parameters(std::string_view sql, const std::vector<nlohmann::json>& params) {
+base::Result<SqlParams> sql_bind_parameters(std::string_view sql, const std::vector<nlohmann::json>& params) {
   std::vector<SqlJsonParam> wrapped;
   wrapped.reserve(params.size());
   for (const auto& p : params) wrapped.push_back(SqlJsonParam{p, std::nullopt, {}});
   return sql_bind_parameters(sql, wrapped);
 }
 
-core::Result<SqlParams> sql_bind_parameters_text(std::string_view sql, std::string_view params_json_array) {
-  auto parsed = model::parse_json_strict(params_json_array);
-  if (!parsed) return core::fail(core::EngineError::invalid_request(parsed.error().message()));
+base::Result<SqlParams> sql_bind_parameters_text(std::string_view sql, std::string_view params_json_array) {
+  auto parsed = base::parse_json_strict(params_json_array);
+  if (!parsed) return base::fail(base::EngineError::invalid_request(parsed.error().message()));
   if (!parsed->is_array()) {
-    return core::fail(core::EngineError::invalid_request("SQL parameters must be a JSON array"));
+    return base::fail(base::EngineError::invalid_request("SQL parameters must be a JSON array"));
   }
   std::vector<SqlJsonParam> params;
   params.reserve(parsed->size());

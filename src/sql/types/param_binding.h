@@ -13,7 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "sql/types/sql_value.h"
 
 namespace quorvyn::sql {
@@ -33,13 +33,13 @@ struct SqlJsonParam {
 };
 
 // Converts one JSON value at 1-based position n (InvalidRequest on refusal).
-core::Result<SqlValue> sql_param_from_json(const nlohmann::json& value, std::size_t n,
+base::Result<SqlValue> sql_param_from_json(const nlohmann::json& value, std::size_t n,
                                            const std::optional<std::string>& number_text = std::nullopt);
-core::Result<std::vector<SqlValue>> sql_params_from_json(const std::vector<nlohmann::json>& values);
+base::Result<std::vector<SqlValue>> sql_params_from_json(const std::vector<nlohmann::json>& values);
 
-core::Result<SqlParams> sql_bind_parameters(std::string_view sql, const std::vector<nlohmann::json>& params);
-core::Result<SqlParams> sql_bind_parameters(std::string_view sql, const std::vector<SqlJsonParam>& params);
+base::Result<SqlParams> sql_bind_parameters(std::string_view sql, const std::vector<nlohmann::json>& params);
+base::Result<SqlParams> sql_bind_parameters(std::string_view sql, const std::vector<SqlJsonParam>& params);
 // Reads the JSON array text of a request's parameters keeping every number's exact text, then binds.
-core::Result<SqlParams> sql_bind_parameters_text(std::string_view sql, std::string_view params_json_array);
+base::Result<SqlParams> sql_bind_parameters_text(std::string_view sql, std::string_view params_json_array);
 
 }  // namespace quorvyn::sql

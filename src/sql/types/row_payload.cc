@@ -9,7 +9,7 @@
 #include <cstring>
 #include <limits>
 
-#include "model/json/json_text.h"
+#include "base/json/json_text.h"
 #include "sql/types/coerce.h"
 #include "sql/types/text_util.h"
 
@@ -48,8 +48,8 @@ void put_sized(std::string& out, SqlRowFieldTag t, const void* data, std::size_t
   out.append(static_cast<const char*>(data), n);
 }
 
-core::EngineError corrupt(std::string_view detail) {
-  return core::EngineError::storage(fmt::format("corrupt SQL row: {}", detail));
+base::EngineError corrupt(std::string_view detail) {
+  return base::EngineError::storage(fmt::format("corrupt SQL row: {}", detail));
 }
 
 // The declared-type name a field tag is checked as (INT fields count as BIGINT).
@@ -107,7 +107,7 @@ std::size_t required_prefix(const TableSchema& schema) {
 }
 
 // Reads one field at `pos` (just after the tag) into `out`; advances pos.
-core::Status read_body(SqlRowFieldTag tag, std::string_view p, std::size_t& pos, SqlValue* out) {
+base::Status read_body(SqlRowFieldTag tag, std::string_view p, std::size_t& pos, SqlValue* out) {
   const std::size_t left = p.size() - pos;
   auto need = [&](std::size_t n) { return left >= n; };
   const char* at = p.data() + pos;
@@ -116,7 +116,7 @@ core::Status read_body(SqlRowFieldTag tag, std::string_view p, std::size_t& pos,
       *out = SqlValue::null();
       return {};
     case SqlRowFieldTag::Bool:
-      if (!need(1)) return core::fail(corrupt("truncated field payload"));
+      if (!need(1)) return base::fail(corrupt("truncated field payload"));
       *out = SqlValue::from_bool(at[0] != 0);
       pos += 1;
       return {};
@@ -124,14 +124,14 @@ core::Status read_body(SqlRowFieldTag tag, std::string_view p, std::size_t& pos,
     case SqlRowFieldTag::Time:
     case SqlRowFieldTag::Timestamp:
     case SqlRowFieldTag::TimestampTz: {
-      if (!need(8)) return core::fail(corrupt("truncated field payload"));
+      if (!need(8)) return base::fail(corrupt("truncated field payload"));
       const auto v = get_le<std::int64_t>(at);
       pos += 8;
       if (tag == SqlRowFieldTag::Int) {
         *out = SqlValue::from_int(v);
       } else if (tag == SqlRowFieldTag::Time) {
         if (static_cast<std::uint64_t>(v) > static_cast<std::uint64_t>(kSqlMicrosPerDay - 1)) {
-          return core::fail(corrupt("TIME field is outside a single day"));
+          return base::fail(corrupt("TIME field is outside a single day"));
         }
         *out = SqlValue::from_time(v);
       } else if (tag == SqlRowFieldTag::Timestamp) {
@@ -142,26 +142,26 @@ core::Status read_body(SqlRowFieldTag tag, std::string_view p, std::size_t& pos,
       return {};
     }
     case SqlRowFieldTag::Double: {
-      if (!need(8)) return core::fail(corrupt("truncated field payload"));
+      if (!need(8)) return base::fail(corrupt("truncated field payload"));
       const double x = std::bit_cast<double>(get_le<std::uint64_t>(at));
       pos += 8;
-      if (!std::isfinite(x)) return core::fail(corrupt("DOUBLE field holds NaN or infinity"));
+      if (!std::isfinite(x)) return base::fail(corrupt("DOUBLE field holds NaN or infinity"));
       *out = SqlValue::from_finite_double(x);
       return {};
     }
     case SqlRowFieldTag::Decimal: {
-      if (!need(17)) return core::fail(corrupt("truncated field payload"));
+      if (!need(17)) return base::fail(corrupt("truncated field payload"));
       const auto lo = get_le<std::uint64_t>(at);
       const auto hi = get_le<std::uint64_t>(at + 8);
       const auto scale = static_cast<std::uint8_t>(at[16]);
       pos += 17;
-      if (scale > kSqlDecimalMaxScale) return core::fail(corrupt("DECIMAL field carries an impossible scale"));
+      if (scale > kSqlDecimalMaxScale) return base::fail(corrupt("DECIMAL field carries an impossible scale"));
       const auto m = static_cast<Int128>((static_cast<UInt128>(hi) << 64) | lo);
       *out = SqlValue::from_decimal(m, scale);
       return {};
     }
     case SqlRowFieldTag::Uuid: {
-      if (!need(16)) return core::fail(corrupt("truncated field payload"));
+      if (!need(16)) return base::fail(corrupt("truncated field payload"));
       SqlUuid u{};
       std::memcpy(u.data(), at, 16);
       pos += 16;
@@ -169,22 +169,22 @@ core::Status read_body(SqlRowFieldTag tag, std::string_view p, std::size_t& pos,
       return {};
     }
     case SqlRowFieldTag::Date:
-      if (!need(4)) return core::fail(corrupt("truncated field payload"));
+      if (!need(4)) return base::fail(corrupt("truncated field payload"));
       *out = SqlValue::from_date(get_le<std::int32_t>(at));
       pos += 4;
       return {};
     case SqlRowFieldTag::Text:
     case SqlRowFieldTag::Json:
     case SqlRowFieldTag::Blob: {
-      if (!need(4)) return core::fail(corrupt("truncated field payload"));
+      if (!need(4)) return base::fail(corrupt("truncated field payload"));
       const std::size_t n = get_le<std::uint32_t>(at);
-      if (left - 4 < n) return core::fail(corrupt("truncated field payload"));
+      if (left - 4 < n) return base::fail(corrupt("truncated field payload"));
       std::string_view body(at + 4, n);
       pos += 4 + n;
       if (tag == SqlRowFieldTag::Blob) {
         *out = SqlValue::from_blob(SqlBytes(body.begin(), body.end()));
       } else if (!sql_is_valid_utf8(body)) {
-        return core::fail(
+        return base::fail(
             corrupt(tag == SqlRowFieldTag::Text ? "text field is not valid UTF-8" : "JSON field is not valid UTF-8"));
       } else if (tag == SqlRowFieldTag::Text) {
         *out = SqlValue::from_text(std::string(body));
@@ -194,14 +194,14 @@ core::Status read_body(SqlRowFieldTag tag, std::string_view p, std::size_t& pos,
       return {};
     }
   }
-  return core::fail(corrupt("truncated field payload"));
+  return base::fail(corrupt("truncated field payload"));
 }
 
-core::Result<std::vector<SqlValue>> decode_binary(const TableSchema& schema, std::string_view p) {
-  if (p.size() == 1) return core::fail(corrupt("binary header truncated"));
+base::Result<std::vector<SqlValue>> decode_binary(const TableSchema& schema, std::string_view p) {
+  if (p.size() == 1) return base::fail(corrupt("binary header truncated"));
   const auto version = static_cast<std::uint8_t>(p[1]);
   if (version != 1 && version != 2) {
-    return core::fail(corrupt(fmt::format("unsupported row format version {}", version)));
+    return base::fail(corrupt(fmt::format("unsupported row format version {}", version)));
   }
   const std::size_t ncols = schema.columns.size();
   const std::size_t required = required_prefix(schema);
@@ -213,28 +213,28 @@ core::Result<std::vector<SqlValue>> decode_binary(const TableSchema& schema, std
       for (std::size_t k = j; k < ncols; ++k) row.push_back(fill_value(schema, k));
       return row;
     }
-    if (pos >= p.size()) return core::fail(corrupt("truncated row: missing field tag"));
+    if (pos >= p.size()) return base::fail(corrupt("truncated row: missing field tag"));
     const auto raw_tag = static_cast<std::uint8_t>(p[pos++]);
-    if (raw_tag > 12) return core::fail(corrupt(fmt::format("unknown field tag 0x{:02x}", raw_tag)));
+    if (raw_tag > 12) return base::fail(corrupt(fmt::format("unknown field tag 0x{:02x}", raw_tag)));
     const auto tag = static_cast<SqlRowFieldTag>(raw_tag);
     if (tag != SqlRowFieldTag::Null) {
       if (auto s = sql_row_check_field_type(schema.columns[j].sql_type, stored_type(tag)); !s) {
-        return core::fail(s.error());
+        return base::fail(s.error());
       }
     }
     SqlValue v;
-    if (auto s = read_body(tag, p, pos, &v); !s) return core::fail(s.error());
+    if (auto s = read_body(tag, p, pos, &v); !s) return base::fail(s.error());
     row.push_back(std::move(v));
   }
-  if (pos < p.size()) return core::fail(corrupt("trailing bytes after last column (format/schema drift)"));
+  if (pos < p.size()) return base::fail(corrupt("trailing bytes after last column (format/schema drift)"));
   return row;
 }
 
-core::Result<std::vector<SqlValue>> decode_json(const TableSchema& schema, std::string_view p) {
-  model::JsonParseOptions options;
-  options.input = model::JsonInput::Bytes;
-  auto doc = model::parse_json_strict(p, options);
-  if (!doc) return core::fail(corrupt(fmt::format("payload is neither binary nor JSON: {}", doc.error().message())));
+base::Result<std::vector<SqlValue>> decode_json(const TableSchema& schema, std::string_view p) {
+  base::JsonParseOptions options;
+  options.input = base::JsonInput::Bytes;
+  auto doc = base::parse_json_strict(p, options);
+  if (!doc) return base::fail(corrupt(fmt::format("payload is neither binary nor JSON: {}", doc.error().message())));
   std::vector<SqlValue> row;
   row.reserve(schema.columns.size());
   for (std::size_t j = 0; j < schema.columns.size(); ++j) {
@@ -242,7 +242,7 @@ core::Result<std::vector<SqlValue>> decode_json(const TableSchema& schema, std::
     if (doc->is_object()) {
       if (auto it = doc->find(col.name); it != doc->end()) {
         auto v = sql_value_from_json_field(*it, col.sql_type);
-        if (!v) return core::fail(v.error());
+        if (!v) return base::fail(v.error());
         row.push_back(std::move(*v));
         continue;
       }
@@ -326,17 +326,17 @@ std::string sql_row_encode(const std::vector<SqlValue>& values) {
   return out;
 }
 
-core::Result<std::vector<SqlValue>> sql_row_decode(const TableSchema& schema, std::string_view payload) {
+base::Result<std::vector<SqlValue>> sql_row_decode(const TableSchema& schema, std::string_view payload) {
   if (!payload.empty() && static_cast<std::uint8_t>(payload[0]) == kSqlRowMarker) {
     return row_payload_detail::decode_binary(schema, payload);
   }
   return row_payload_detail::decode_json(schema, payload);
 }
 
-core::Status sql_row_check_field_type(SqlType declared, SqlType stored) {
+base::Status sql_row_check_field_type(SqlType declared, SqlType stored) {
   using row_payload_detail::is_integer_type;
   if (declared == stored || (is_integer_type(declared) && is_integer_type(stored))) return {};
-  return core::fail(row_payload_detail::corrupt(fmt::format("column type mismatch: stored {}, schema expects {}",
+  return base::fail(row_payload_detail::corrupt(fmt::format("column type mismatch: stored {}, schema expects {}",
                                                             sql_type_label(stored), sql_type_label(declared))));
 }
 

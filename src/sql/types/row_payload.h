@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "sql/catalog/table_schema.h"
 #include "sql/types/sql_value.h"
 
@@ -39,9 +39,9 @@ std::string sql_row_encode(const std::vector<SqlValue>& values);
 
 // Reads a stored payload into one value per column of `schema`. Failures are
 // Storage "corrupt SQL row: {}" (JSON member conversions report their own errors).
-core::Result<std::vector<SqlValue>> sql_row_decode(const TableSchema& schema, std::string_view payload);
+base::Result<std::vector<SqlValue>> sql_row_decode(const TableSchema& schema, std::string_view payload);
 
 // Accepts a stored field type in a declared column type (integer types share fields).
-core::Status sql_row_check_field_type(SqlType declared, SqlType stored);
+base::Status sql_row_check_field_type(SqlType declared, SqlType stored);
 
 }  // namespace quorvyn::sql

@@ -56,22 +56,22 @@ std::string_view sql_value_kind_name(SqlValueKind k) noexcept {
   return sql_value_detail::kKindNames[static_cast<std::size_t>(k) % 13];
 }
 
-core::Result<SqlValue> sql_decimal_make(Int128 mantissa, std::uint32_t scale) {
+base::Result<SqlValue> sql_decimal_make(Int128 mantissa, std::uint32_t scale) {
   if (scale > kSqlDecimalMaxScale) {
-    return core::fail(core::EngineError::invalid_request(
+    return base::fail(base::EngineError::invalid_request(
         fmt::format("DECIMAL scale {} exceeds the maximum of {}", scale, kSqlDecimalMaxScale)));
   }
   return SqlValue::from_decimal(mantissa, static_cast<std::uint8_t>(scale));
 }
 
-core::Result<SqlValue> sql_double_validate(double x) {
+base::Result<SqlValue> sql_double_validate(double x) {
   if (std::isnan(x)) {
-    return core::fail(core::EngineError::invalid_request(
+    return base::fail(base::EngineError::invalid_request(
         "DOUBLE cannot hold NaN: it has no position in any ordering, so it cannot be compared, sorted or indexed"));
   }
   if (std::isinf(x)) {
-    return core::fail(
-        core::EngineError::invalid_request(fmt::format("DOUBLE cannot hold {}infinity", x < 0 ? "negative " : "")));
+    return base::fail(
+        base::EngineError::invalid_request(fmt::format("DOUBLE cannot hold {}infinity", x < 0 ? "negative " : "")));
   }
   return SqlValue::from_finite_double(x);
 }

@@ -13,7 +13,7 @@
 #include <variant>
 #include <vector>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "sql/types/decimal.h"
 
 namespace quorvyn::sql {
@@ -143,9 +143,9 @@ std::string_view sql_value_type_label(const SqlValue& v) noexcept;
 std::string_view sql_value_kind_name(SqlValueKind k) noexcept;  // "Int", "Double", ... "Null"
 
 // DECIMAL constructor enforcing scale <= 18.
-core::Result<SqlValue> sql_decimal_make(Int128 mantissa, std::uint32_t scale);
+base::Result<SqlValue> sql_decimal_make(Int128 mantissa, std::uint32_t scale);
 // DOUBLE constructor: refuses NaN and infinities, turns -0.0 into +0.0.
-core::Result<SqlValue> sql_double_validate(double x);
+base::Result<SqlValue> sql_double_validate(double x);
 
 // Display text: never quoted (NULL shows as NULL, a blob as 0x..., a
 // TIMESTAMPTZ in UTC with a trailing Z).

@@ -7,11 +7,11 @@
 namespace quorvyn::sql {
 namespace sql_value_json_detail {
 
-core::Result<SqlValue> read_value_text(std::string_view text, model::JsonInput input) {
-  model::JsonParseOptions opts;
+base::Result<SqlValue> read_value_text(std::string_view text, base::JsonInput input) {
+  base::JsonParseOptions opts;
   opts.input = input;
-  auto j = model::parse_json_strict(text, opts);
-  if (!j) return core::fail(j.error());
+  auto j = base::parse_json_strict(text, opts);
+  if (!j) return base::fail(j.error());
   return sql_value_json_form_read(*j);
 }
 
@@ -24,10 +24,10 @@ std::string type_names_expected() {
   return s;
 }
 
-core::Result<SqlType> type_of_name(const model::JsonText& reader, const std::string& name) {
+base::Result<SqlType> type_of_name(const base::JsonText& reader, const std::string& name) {
   auto t = sql_type_from_name(name);
   if (!t) {
-    return core::fail(reader.error(fmt::format("unknown variant `{}`, expected {}", name, type_names_expected())));
+    return base::fail(reader.error(fmt::format("unknown variant `{}`, expected {}", name, type_names_expected())));
   }
   return *t;
 }
@@ -52,7 +52,7 @@ void sql_values_write_json_array(std::span<const SqlValue> values, std::string& 
   out += ']';
 }
 
-core::Status sql_value_serialize_spill(std::span<const SqlValue> values, platform::BufferedFileWriter& out) {
+base::Status sql_value_serialize_spill(std::span<const SqlValue> values, platform::BufferedFileWriter& out) {
   std::string row;
   sql_values_write_json_array(values, row);
   return out.write(row);
@@ -80,42 +80,42 @@ void sql_type_serialize_field(std::string_view name, SqlType t, std::string& out
   out += '"';
 }
 
-core::Result<SqlValue> sql_value_deserialize(std::span<const std::uint8_t> bytes) {
+base::Result<SqlValue> sql_value_deserialize(std::span<const std::uint8_t> bytes) {
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  return sql_value_json_detail::read_value_text(text, model::JsonInput::Bytes);
+  return sql_value_json_detail::read_value_text(text, base::JsonInput::Bytes);
 }
 
-core::Result<SqlValue> sql_value_deserialize_str(std::string_view text) {
-  return sql_value_json_detail::read_value_text(text, model::JsonInput::Text);
+base::Result<SqlValue> sql_value_deserialize_str(std::string_view text) {
+  return sql_value_json_detail::read_value_text(text, base::JsonInput::Text);
 }
 
-core::Result<SqlType> sql_type_deserialize(model::JsonText& reader) {
+base::Result<SqlType> sql_type_deserialize(base::JsonText& reader) {
   auto c = reader.peek();
   if (c == '"') {
     auto name = reader.parse_string();
-    if (!name) return core::fail(name.error());
+    if (!name) return base::fail(name.error());
     return sql_value_json_detail::type_of_name(reader, *name);
   }
-  if (c != '{') return core::fail(reader.invalid_type("enum SqlType"));
-  if (auto st = reader.enter(); !st) return core::fail(st.error());
+  if (c != '{') return base::fail(reader.invalid_type("enum SqlType"));
+  if (auto st = reader.enter(); !st) return base::fail(st.error());
   reader.bump();
   bool first = true;
   auto key = reader.next_key(first);
-  if (!key) return core::fail(key.error());
-  if (!*key) return core::fail(reader.error("expected an enum variant name, got an empty map"));
+  if (!key) return base::fail(key.error());
+  if (!*key) return base::fail(reader.error("expected an enum variant name, got an empty map"));
   auto t = sql_value_json_detail::type_of_name(reader, **key);
   if (!t) return t;
-  if (auto st = reader.parse_colon(); !st) return core::fail(st.error());
-  if (reader.peek() != 'n') return core::fail(reader.invalid_type("unit variant"));
-  if (auto st = reader.parse_null(); !st) return core::fail(st.error());
-  if (auto st = reader.end_object(); !st) return core::fail(st.error());
+  if (auto st = reader.parse_colon(); !st) return base::fail(st.error());
+  if (reader.peek() != 'n') return base::fail(reader.invalid_type("unit variant"));
+  if (auto st = reader.parse_null(); !st) return base::fail(st.error());
+  if (auto st = reader.end_object(); !st) return base::fail(st.error());
   reader.leave();
   return *t;
 }
 
-core::Result<std::vector<SqlIndexPredicate>> sql_index_predicates_from_json(const nlohmann::json& j) {
+base::Result<std::vector<SqlIndexPredicate>> sql_index_predicates_from_json(const nlohmann::json& j) {
   auto bad = [](std::string_view what) {
-    return core::fail(core::EngineError::serde(fmt::format("invalid predicate: {}", what)));
+    return base::fail(base::EngineError::serde(fmt::format("invalid predicate: {}", what)));
   };
   if (!j.is_array()) return bad("expected a sequence");
   std::vector<SqlIndexPredicate> out;
@@ -125,17 +125,17 @@ core::Result<std::vector<SqlIndexPredicate>> sql_index_predicates_from_json(cons
     auto op = sql_value_json_detail::compare_op_of_name(t[1].get_ref<const std::string&>());
     if (!op) return bad(fmt::format("unknown comparison `{}`", t[1].get_ref<const std::string&>()));
     auto v = sql_value_json_form_read(t[2]);
-    if (!v) return core::fail(v.error());
+    if (!v) return base::fail(v.error());
     out.push_back(SqlIndexPredicate{t[0].get<std::string>(), *op, std::move(*v)});
   }
   return out;
 }
 
-core::Result<std::vector<SqlIndexPredicate>> sql_index_predicates_read(model::JsonText& reader) {
+base::Result<std::vector<SqlIndexPredicate>> sql_index_predicates_read(base::JsonText& reader) {
   auto j = reader.parse_value();
-  if (!j) return core::fail(j.error());
+  if (!j) return base::fail(j.error());
   auto preds = sql_index_predicates_from_json(*j);
-  if (!preds) return core::fail(reader.locate(preds.error()));
+  if (!preds) return base::fail(reader.locate(preds.error()));
   return preds;
 }
 

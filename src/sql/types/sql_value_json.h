@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/error.h"
-#include "model/json/json_text.h"
+#include "base/error.h"
+#include "base/json/json_text.h"
 #include "platform/buffered_writer.h"
 #include "sql/ast/operators.h"
 #include "sql/types/sql_value.h"
@@ -31,7 +31,7 @@ void sql_value_serialize_json(const SqlValue& v, std::string& out);
 void sql_values_write_json_array(std::span<const SqlValue> values, std::string& out);
 // Writes one spill row: the same array form, to a buffered spill file. The
 // file writer's failure is returned unchanged.
-core::Status sql_value_serialize_spill(std::span<const SqlValue> values, platform::BufferedFileWriter& out);
+base::Status sql_value_serialize_spill(std::span<const SqlValue> values, platform::BufferedFileWriter& out);
 // Appends [["col","Eq",{"Int":1}],...].
 void sql_index_predicates_write_json(std::span<const SqlIndexPredicate> preds, std::string& out);
 // Appends "name":"type" (no separator before it).
@@ -39,13 +39,13 @@ void sql_type_serialize_field(std::string_view name, SqlType t, std::string& out
 
 // Read one value from its JSON form; nothing but white space may follow.
 // Failures are Serde errors. The byte form also checks UTF-8.
-core::Result<SqlValue> sql_value_deserialize(std::span<const std::uint8_t> bytes);
-core::Result<SqlValue> sql_value_deserialize_str(std::string_view text);
+base::Result<SqlValue> sql_value_deserialize(std::span<const std::uint8_t> bytes);
+base::Result<SqlValue> sql_value_deserialize_str(std::string_view text);
 
 // Reads a type at the reader's cursor: "int", or {"int":null}.
-core::Result<SqlType> sql_type_deserialize(model::JsonText& reader);
+base::Result<SqlType> sql_type_deserialize(base::JsonText& reader);
 // Reads a list of predicate triples at the reader's cursor, or from a parsed value.
-core::Result<std::vector<SqlIndexPredicate>> sql_index_predicates_read(model::JsonText& reader);
-core::Result<std::vector<SqlIndexPredicate>> sql_index_predicates_from_json(const nlohmann::json& j);
+base::Result<std::vector<SqlIndexPredicate>> sql_index_predicates_read(base::JsonText& reader);
+base::Result<std::vector<SqlIndexPredicate>> sql_index_predicates_from_json(const nlohmann::json& j);
 
 }  // namespace quorvyn::sql

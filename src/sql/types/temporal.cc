@@ -91,7 +91,7 @@ Int128 days_from_civil_wide(const SqlCivilDate& d) {
   return era * 146097 + doe - 719468;
 }
 
-core::EngineError bad(std::string msg) { return core::EngineError::invalid_request(std::move(msg)); }
+base::EngineError bad(std::string msg) { return base::EngineError::invalid_request(std::move(msg)); }
 
 }  // namespace temporal_detail
 
@@ -117,9 +117,9 @@ bool sql_days_from_civil(const SqlCivilDate& date, std::int64_t* days) {
   return true;
 }
 
-core::Result<SqlCivilDate> sql_date_parse_ymd(std::string_view text) {
+base::Result<SqlCivilDate> sql_date_parse_ymd(std::string_view text) {
   using namespace temporal_detail;
-  auto expected = [&] { return core::fail(bad(fmt::format("invalid DATE `{}`: expected YYYY-MM-DD", text))); };
+  auto expected = [&] { return base::fail(bad(fmt::format("invalid DATE `{}`: expected YYYY-MM-DD", text))); };
   std::string_view rest = text;
   bool negative = false;
   if (!rest.empty() && rest[0] == '-') {
@@ -136,27 +136,27 @@ core::Result<SqlCivilDate> sql_date_parse_ymd(std::string_view text) {
   }
   if (negative) year = -year;
   if (month < 1 || month > 12)
-    return core::fail(bad(fmt::format("invalid DATE `{}`: month {} is not 1-12", text, month)));
+    return base::fail(bad(fmt::format("invalid DATE `{}`: month {} is not 1-12", text, month)));
   const std::uint32_t count = days_in_month(year, static_cast<std::uint32_t>(month));
   if (day == 0 || day > count) {
-    return core::fail(
+    return base::fail(
         bad(fmt::format("invalid DATE `{}`: {:04}-{:02} has {} days, got day {}", text, year, month, count, day)));
   }
   return SqlCivilDate{year, static_cast<std::uint32_t>(month), static_cast<std::uint32_t>(day)};
 }
 
-core::Result<std::int32_t> sql_date_parse(std::string_view input) {
+base::Result<std::int32_t> sql_date_parse(std::string_view input) {
   const std::string_view t = sql_trim_unicode(input);
   auto ymd = sql_date_parse_ymd(t);
-  if (!ymd) return core::fail(ymd.error());
+  if (!ymd) return base::fail(ymd.error());
   Int128 days = temporal_detail::days_from_civil_wide(*ymd);
   if (days < std::numeric_limits<std::int32_t>::min() || days > std::numeric_limits<std::int32_t>::max()) {
-    return core::fail(temporal_detail::bad(fmt::format("date `{}` is outside the representable range", t)));
+    return base::fail(temporal_detail::bad(fmt::format("date `{}` is outside the representable range", t)));
   }
   return static_cast<std::int32_t>(days);
 }
 
-core::Result<std::int64_t> sql_time_of_day_parse(std::string_view text) {
+base::Result<std::int64_t> sql_time_of_day_parse(std::string_view text) {
   using namespace temporal_detail;
   std::string_view clock = text;
   std::string_view fraction;
@@ -166,7 +166,7 @@ core::Result<std::int64_t> sql_time_of_day_parse(std::string_view text) {
     fraction = text.substr(p + 1);
     has_point = true;
   }
-  auto expected = [&] { return core::fail(bad(fmt::format("invalid TIME `{}`: expected HH:MM[:SS[.ffffff]]", text))); };
+  auto expected = [&] { return base::fail(bad(fmt::format("invalid TIME `{}`: expected HH:MM[:SS[.ffffff]]", text))); };
   auto parts = split_all(clock, ':');
   if (parts.size() != 2 && parts.size() != 3) return expected();
   std::int64_t comp[3] = {0, 0, 0};
@@ -174,12 +174,12 @@ core::Result<std::int64_t> sql_time_of_day_parse(std::string_view text) {
     if (!parse_i64(parts[i], &comp[i])) return expected();
   }
   if (comp[0] < 0 || comp[0] > 23 || comp[1] < 0 || comp[1] > 59 || comp[2] < 0 || comp[2] > 59) {
-    return core::fail(bad(fmt::format("invalid TIME `{}`: hour 0-23, minute 0-59, second 0-59", text)));
+    return base::fail(bad(fmt::format("invalid TIME `{}`: hour 0-23, minute 0-59, second 0-59", text)));
   }
   std::int64_t micros = 0;
   if (has_point) {
     if (fraction.empty() || fraction.size() > 6 || !all_digits(fraction)) {
-      return core::fail(
+      return base::fail(
           bad(fmt::format("invalid TIME `{}`: the fraction must be 1-6 digits (microsecond resolution)", text)));
     }
     for (std::size_t i = 0; i < 6; ++i) micros = micros * 10 + (i < fraction.size() ? fraction[i] - '0' : 0);
@@ -187,18 +187,18 @@ core::Result<std::int64_t> sql_time_of_day_parse(std::string_view text) {
   return ((comp[0] * 60 + comp[1]) * 60 + comp[2]) * 1'000'000 + micros;
 }
 
-core::Result<std::int64_t> sql_time_parse(std::string_view text) {
+base::Result<std::int64_t> sql_time_parse(std::string_view text) {
   return sql_time_of_day_parse(sql_trim_unicode(text));
 }
 
-core::Result<std::int64_t> sql_timestamp_parse(std::string_view input, bool with_zone) {
+base::Result<std::int64_t> sql_timestamp_parse(std::string_view input, bool with_zone) {
   using namespace temporal_detail;
   const std::string_view t = sql_trim_unicode(input);
   std::string_view remaining = t;
   std::int64_t offset_micros = 0;
   if (!t.empty() && (t.back() == 'Z' || t.back() == 'z')) {
     if (!with_zone) {
-      return core::fail(bad(fmt::format(
+      return base::fail(bad(fmt::format(
           "`{}` carries a UTC designator, but this column is TIMESTAMP (no time zone). Use TIMESTAMPTZ to store an "
           "instant",
           t)));
@@ -214,7 +214,7 @@ core::Result<std::int64_t> sql_timestamp_parse(std::string_view input, bool with
     }
     if (sign != std::string_view::npos) {
       if (!with_zone) {
-        return core::fail(bad(fmt::format(
+        return base::fail(bad(fmt::format(
             "`{}` carries a UTC offset, but this column is TIMESTAMP (no time zone). Use TIMESTAMPTZ to store an "
             "instant",
             t)));
@@ -229,11 +229,11 @@ core::Result<std::int64_t> sql_timestamp_parse(std::string_view input, bool with
         hh = body.substr(0, 2);
         mm = body.substr(2);
       } else {
-        return core::fail(bad(fmt::format("invalid UTC offset `{}`: expected ±HH:MM", offset_text)));
+        return base::fail(bad(fmt::format("invalid UTC offset `{}`: expected ±HH:MM", offset_text)));
       }
       std::int64_t h = 0, m = 0;
       if (!parse_i64(hh, &h) || !parse_i64(mm, &m) || h < 0 || m < 0 || h > 23 || m > 59) {
-        return core::fail(bad(fmt::format("invalid UTC offset `{}`", offset_text)));
+        return base::fail(bad(fmt::format("invalid UTC offset `{}`", offset_text)));
       }
       offset_micros = (h * 60 + m) * 60'000'000;
       if (offset_text[0] == '-') offset_micros = -offset_micros;
@@ -248,18 +248,18 @@ core::Result<std::int64_t> sql_timestamp_parse(std::string_view input, bool with
   }
   date_part = sql_trim_unicode(date_part);
   auto ymd = sql_date_parse_ymd(date_part);
-  if (!ymd) return core::fail(ymd.error());
+  if (!ymd) return base::fail(ymd.error());
   std::int64_t time_of_day = 0;
   if (!time_part.empty()) {
     auto tod = sql_time_of_day_parse(time_part);
-    if (!tod) return core::fail(tod.error());
+    if (!tod) return base::fail(tod.error());
     time_of_day = *tod;
   }
   Int128 days = days_from_civil_wide(*ymd);
   Int128 result = days * kSqlMicrosPerDay + time_of_day - offset_micros;
   if (days < std::numeric_limits<std::int64_t>::min() || days > std::numeric_limits<std::int64_t>::max() ||
       result < std::numeric_limits<std::int64_t>::min() || result > std::numeric_limits<std::int64_t>::max()) {
-    return core::fail(bad(fmt::format("timestamp `{}` is outside the representable range", t)));
+    return base::fail(bad(fmt::format("timestamp `{}` is outside the representable range", t)));
   }
   return static_cast<std::int64_t>(result);
 }

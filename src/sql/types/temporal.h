@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/error.h"
+#include "base/error.h"
 
 namespace quorvyn::sql {
 
@@ -19,14 +19,14 @@ struct SqlCivilDate {
   bool operator==(const SqlCivilDate&) const = default;
 };
 
-core::Result<std::int32_t> sql_date_parse(std::string_view text);
-core::Result<std::int64_t> sql_time_parse(std::string_view text);
+base::Result<std::int32_t> sql_date_parse(std::string_view text);
+base::Result<std::int64_t> sql_time_parse(std::string_view text);
 // with_zone: false for TIMESTAMP (offsets refused), true for TIMESTAMPTZ (stored in UTC).
-core::Result<std::int64_t> sql_timestamp_parse(std::string_view text, bool with_zone);
+base::Result<std::int64_t> sql_timestamp_parse(std::string_view text, bool with_zone);
 
 // Inner steps shared by the readers; they do not trim.
-core::Result<SqlCivilDate> sql_date_parse_ymd(std::string_view text);
-core::Result<std::int64_t> sql_time_of_day_parse(std::string_view text);
+base::Result<SqlCivilDate> sql_date_parse_ymd(std::string_view text);
+base::Result<std::int64_t> sql_time_of_day_parse(std::string_view text);
 
 SqlCivilDate sql_date_from_days(std::int64_t days);
 // Day count of a civil date; none when it does not fit 64 bits.

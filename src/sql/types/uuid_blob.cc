@@ -27,7 +27,7 @@ std::string sql_bytes_to_lower_hex(const std::uint8_t* data, std::size_t size) {
   return out;
 }
 
-core::Result<SqlUuid> sql_uuid_parse(std::string_view input) {
+base::Result<SqlUuid> sql_uuid_parse(std::string_view input) {
   using uuid_blob_detail::hex_value;
   const std::string_view t = sql_trim_unicode(input);
   std::string digits;
@@ -43,7 +43,7 @@ core::Result<SqlUuid> sql_uuid_parse(std::string_view input) {
   bool all_hex = digits.size() == 32;
   for (char c : digits) all_hex = all_hex && hex_value(c) >= 0;
   if (!all_hex) {
-    return core::fail(core::EngineError::invalid_request(
+    return base::fail(base::EngineError::invalid_request(
         fmt::format("invalid UUID `{}`: expected 32 hex digits, optionally hyphenated", t)));
   }
   if (has_hyphen) {
@@ -58,8 +58,8 @@ core::Result<SqlUuid> sql_uuid_parse(std::string_view input) {
       }
     }
     if (!ok || group != 5) {
-      return core::fail(
-          core::EngineError::invalid_request(fmt::format("invalid UUID `{}`: hyphenated form must be 8-4-4-4-12", t)));
+      return base::fail(
+          base::EngineError::invalid_request(fmt::format("invalid UUID `{}`: hyphenated form must be 8-4-4-4-12", t)));
     }
   }
   SqlUuid out{};
@@ -76,7 +76,7 @@ std::string sql_uuid_to_string(const SqlUuid& u) {
          sql_bytes_to_lower_hex(d + 10, 6);
 }
 
-core::Result<SqlBytes> sql_blob_parse(std::string_view input) {
+base::Result<SqlBytes> sql_blob_parse(std::string_view input) {
   using uuid_blob_detail::hex_value;
   const std::string_view t = sql_trim_unicode(input);
   std::string_view rest = t;
@@ -87,7 +87,7 @@ core::Result<SqlBytes> sql_blob_parse(std::string_view input) {
   bool ok = rest.size() % 2 == 0;
   for (char c : rest) ok = ok && hex_value(c) >= 0;
   if (!ok) {
-    return core::fail(core::EngineError::invalid_request(
+    return base::fail(base::EngineError::invalid_request(
         fmt::format("invalid BLOB `{}`: expected an even number of hex digits, optionally 0x-prefixed", t)));
   }
   SqlBytes out(rest.size() / 2);

@@ -18,7 +18,7 @@ struct FakeMemory {
 };
 
 std::unique_ptr<AdmissionControl> make_control(FakeMemory& m, std::uint64_t limit_mb, std::uint64_t fg = 2) {
-  ResourcesConfig r;
+  config::ResourcesConfig r;
   r.max_memory_mb = limit_mb;
   r.foreground_workers = fg;
   auto c = pipeline_admission_new(
@@ -89,7 +89,7 @@ TEST(AdmissionMemory, HugeLimitSaturates) {
 }
 
 TEST(AdmissionNew, RefusesWithTheResourcesValidationText) {
-  ResourcesConfig r;
+  config::ResourcesConfig r;
   r.max_memory_mb = 0;
   auto c = pipeline_admission_new(r, [] { return std::optional<std::uint64_t>(); });
   ASSERT_FALSE(c.has_value());

@@ -22,7 +22,7 @@ std::shared_ptr<ExecContext> with_past_deadline() {
 }
 
 TEST(ExecBudget, NoLimitsMeansEveryCheckSucceeds) {
-  ResourcesConfig r;
+  config::ResourcesConfig r;
   r.max_statement_timeout_ms = 0;
   auto c = pipeline_new_exec_context(r, std::nullopt);
   EXPECT_FALSE(c->memory_limit_bytes || c->cpu_budget_ns || c->deadline);
@@ -40,7 +40,7 @@ TEST(ExecBudget, PastDeadlineIsNoticedOnThe256thCheck) {
   for (int i = 1; i < 256; ++i) ASSERT_TRUE(core_exec_check_budget()) << i;
   auto s = core_exec_check_budget();
   ASSERT_FALSE(s);
-  EXPECT_EQ(s.error().kind(), EngineError::Kind::Timeout);
+  EXPECT_EQ(s.error().kind(), base::EngineError::Kind::Timeout);
   EXPECT_EQ(s.error().message(), kTimeLimitText);
   EXPECT_EQ(c->current_state(), ExecState::TimedOut);
   // Once stopped, every call fails at once.
@@ -60,7 +60,7 @@ TEST(ExecBudget, ScanCheckSeesTheDeadlineOnEveryCall) {
   ExecContextScope scope(with_past_deadline());
   auto s = core_exec_check_scan();
   ASSERT_FALSE(s);
-  EXPECT_EQ(s.error().kind(), EngineError::Kind::Timeout);
+  EXPECT_EQ(s.error().kind(), base::EngineError::Kind::Timeout);
 }
 
 TEST(ExecBudget, CancelIsSeenByTheVeryNextCheckAndOnlyForTheMatchingSession) {
@@ -76,7 +76,7 @@ TEST(ExecBudget, CancelIsSeenByTheVeryNextCheckAndOnlyForTheMatchingSession) {
   EXPECT_EQ(pipeline_cancel_inflight(*registry, "session-a", "r1"), 1u);
   auto s = core_exec_check_budget();
   ASSERT_FALSE(s);
-  EXPECT_EQ(s.error().kind(), EngineError::Kind::Cancelled);
+  EXPECT_EQ(s.error().kind(), base::EngineError::Kind::Cancelled);
   EXPECT_EQ(s.error().message(), kCancelledText);
   EXPECT_EQ(s.error().to_string().find("no partial write was kept") != std::string::npos, true);
   EXPECT_EQ(other->current_state(), ExecState::Running);
@@ -100,7 +100,7 @@ TEST(ExecBudget, CancelOfATimedOutRequestCountsNothing) {
 }
 
 TEST(ExecBudget, MemoryChargeFailsPastTheLimitAndKeepsTheBytes) {
-  ResourcesConfig r;
+  config::ResourcesConfig r;
   r.max_query_memory_mb = 1;
   auto c = pipeline_new_exec_context(r, std::nullopt);
   ExecContextScope scope(c);
@@ -108,7 +108,7 @@ TEST(ExecBudget, MemoryChargeFailsPastTheLimitAndKeepsTheBytes) {
   EXPECT_EQ(pipeline_remaining_memory_budget().remaining_bytes, 6u);
   auto s = pipeline_charge_memory_budget(10);
   ASSERT_FALSE(s);
-  EXPECT_EQ(s.error().kind(), EngineError::Kind::InvalidRequest);
+  EXPECT_EQ(s.error().kind(), base::EngineError::Kind::InvalidRequest);
   EXPECT_EQ(s.error().message(),
             "the statement read more than its memory limit of 1 MB ([resources] max_query_memory_mb) and was stopped; "
             "no partial write was kept. Narrow it with a WHERE or LIMIT, or raise the limit");
@@ -118,7 +118,7 @@ TEST(ExecBudget, MemoryChargeFailsPastTheLimitAndKeepsTheBytes) {
 }
 
 TEST(ExecBudget, CpuBudgetMessageNamesTheConfiguredMilliseconds) {
-  ResourcesConfig r;
+  config::ResourcesConfig r;
   r.max_query_cpu_ms = 1500;
   auto c = pipeline_new_exec_context(r, std::nullopt);
   EXPECT_EQ(c->cpu_budget_ns, 1500000000u);
@@ -127,7 +127,7 @@ TEST(ExecBudget, CpuBudgetMessageNamesTheConfiguredMilliseconds) {
   std::this_thread::sleep_for(1ms);
   auto s = pipeline_charge_cpu_budget(*c);
   ASSERT_FALSE(s);
-  EXPECT_EQ(s.error().kind(), EngineError::Kind::Timeout);
+  EXPECT_EQ(s.error().kind(), base::EngineError::Kind::Timeout);
   EXPECT_EQ(s.error().message(),
             "the statement used more than its CPU budget of 1500 ms ([resources] max_query_cpu_ms) and was stopped; "
             "no partial write was kept");
@@ -144,7 +144,7 @@ TEST(ExecBudget, StatementTimeLimitChoice) {
       {500, 0, 5000, 5000},    {500, 1000, 200, 200},
   };
   for (const auto& k : cases) {
-    ResourcesConfig r;
+    config::ResourcesConfig r;
     r.statement_timeout_ms = k.statement;
     r.max_statement_timeout_ms = k.max;
     EXPECT_EQ(pipeline_statement_time_limit_ms(r, k.request), k.want);
@@ -153,7 +153,7 @@ TEST(ExecBudget, StatementTimeLimitChoice) {
 
 TEST(ExecBudget, RequestExecutionInstallsRegistersAndUndoesBoth) {
   auto registry = pipeline_new_inflight_registry();
-  ResourcesConfig r;
+  config::ResourcesConfig r;
   {
     RequestExecution run(pipeline_new_exec_context(r, 60000), registry.get(), "sess", "req-1");
     EXPECT_EQ(pipeline_current_exec_context(), run.context());
@@ -161,7 +161,7 @@ TEST(ExecBudget, RequestExecutionInstallsRegistersAndUndoesBoth) {
     EXPECT_EQ(pipeline_cancel_inflight(*registry, "sess", "req-1"), 1u);
     auto s = core_exec_check_budget();
     ASSERT_FALSE(s);
-    EXPECT_EQ(s.error().kind(), EngineError::Kind::Cancelled);
+    EXPECT_EQ(s.error().kind(), base::EngineError::Kind::Cancelled);
   }
   EXPECT_EQ(registry->size(), 0u);
   EXPECT_EQ(pipeline_current_exec_context(), nullptr);

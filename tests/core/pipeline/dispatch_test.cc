@@ -7,6 +7,7 @@
 #include "core/pipeline/pipeline_fakes.h"
 #include "core/pipeline/telemetry.h"
 #include "protocol/output_render.h"
+#include "protocol/validation.h"
 
 #include <thread>
 
@@ -25,7 +26,7 @@ using Journal = std::vector<std::string>;
 class JournalSink : public RecordingLogSink {
  public:
   explicit JournalSink(Journal* j) : journal(j) {}
-  void audit(std::string_view action, std::span<const LogField> fields) noexcept override {
+  void audit(std::string_view action, std::span<const log::LogField> fields) noexcept override {
     journal->push_back("audit " + std::string(action));
     RecordingLogSink::audit(action, fields);
   }
@@ -69,7 +70,7 @@ struct DispatchFixture {
   Pipeline p{quiet_settings()};
   FakeModule* sql = nullptr;
   std::shared_ptr<JournalStore> store;
-  std::vector<Status> replication_results;
+  std::vector<base::Status> replication_results;
 
   DispatchFixture() {
     p.authorizer = pipeline_allow_all_authorizer();
@@ -80,7 +81,7 @@ struct DispatchFixture {
     };
     auto m = std::make_unique<FakeModule>(ModuleKind::Sql, modules);
     sql = m.get();
-    sql->answer = [this](const protocol::QuorvynRequest& r) -> Result<protocol::QuorvynResponse> {
+    sql->answer = [this](const protocol::QuorvynRequest& r) -> base::Result<protocol::QuorvynResponse> {
       journal.push_back("execute " + r.database);
       return protocol::response_success(r.request_id, protocol::ResponseRows{{"n"}, {{"1"}}});
     };
@@ -89,7 +90,7 @@ struct DispatchFixture {
   }
 
   void install_components() {
-    p.authorizer = [this](const RequestContext&, const model::RequestOp&) -> Result<AuthDecision> {
+    p.authorizer = [this](const RequestContext&, const model::RequestOp&) -> base::Result<AuthDecision> {
       journal.push_back("authorize");
       return AuthDecision::allow();
     };
@@ -98,7 +99,7 @@ struct DispatchFixture {
       return RegionDecision{};
     };
     p.components.cluster_admin = [this](protocol::QuorvynRequest&,
-                                        const RequestContext&) -> std::optional<Result<protocol::QuorvynResponse>> {
+                                        const RequestContext&) -> std::optional<base::Result<protocol::QuorvynResponse>> {
       journal.push_back("cluster_admin");
       return std::nullopt;
     };
@@ -106,7 +107,7 @@ struct DispatchFixture {
       journal.push_back("shard_routing");
       return ShardStageResult{};
     };
-    p.components.sharded_write_check = [this](const protocol::QuorvynRequest&) -> Result<StageHold> {
+    p.components.sharded_write_check = [this](const protocol::QuorvynRequest&) -> base::Result<StageHold> {
       journal.push_back("sharded_write");
       Journal* j = &journal;
       return StageHold(static_cast<void*>(j), [](void* raw) { static_cast<Journal*>(raw)->push_back("release"); });
@@ -116,7 +117,7 @@ struct DispatchFixture {
       journal.push_back("replication " + in.database);
       return replication_results;
     };
-    p.renderer = [this](protocol::QuorvynResponse r, model::OutputFormat f) -> Result<protocol::QuorvynResponse> {
+    p.renderer = [this](protocol::QuorvynResponse r, model::OutputFormat f) -> base::Result<protocol::QuorvynResponse> {
       journal.push_back("render");
       return protocol::proto_apply_output_format(std::move(r), f);
     };
@@ -132,7 +133,7 @@ model::CachePolicy read_through() {
 TEST(PipelineDispatchTest, StagesRunInOrderForAWrite) {
   DispatchFixture f;
   f.install_components();
-  f.replication_results = {Status{}};
+  f.replication_results = {base::Status{}};
   auto answered = pipeline_dispatch(f.p, make_request(sql_exec("insert into t values (1)"), "w1"));
   ASSERT_TRUE(answered) << answered.error().to_string();
   EXPECT_EQ(f.journal, (Journal{"authorize", "region", "cluster_admin", "shard_routing", "sharded_write",
@@ -188,7 +189,7 @@ TEST(PipelineDispatchTest, CacheDecisionRefusesCachedWritesAndNamesItsScope) {
   write.options.cache = read_through();
   auto refused = pipeline_cache_decision(f.p, pipeline_request_context(f.p, write), write);
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error(), EngineError::validation(RequestValidationError::write_not_cacheable()));
+  EXPECT_EQ(refused.error(), protocol::RequestValidationError::write_not_cacheable().to_engine_error());
 }
 
 TEST(PipelineDispatchTest, AutomaticSqlCacheAppliesToQueriesOnly) {
@@ -231,7 +232,7 @@ TEST(PipelineDispatchTest, RefusalsEndTheRequestAndRecordRefusedTelemetry) {
        {}},
       {"authorisation",
        [](auto& f, auto&) {
-         f.p.authorizer = [&f](const RequestContext&, const model::RequestOp&) -> Result<AuthDecision> {
+         f.p.authorizer = [&f](const RequestContext&, const model::RequestOp&) -> base::Result<AuthDecision> {
            f.journal.push_back("authorize");
            return AuthDecision::deny("no");
          };
@@ -258,7 +259,7 @@ TEST(PipelineDispatchTest, RefusalsEndTheRequestAndRecordRefusedTelemetry) {
        [](auto& f, auto&) {
          f.p.components.shard_routing = [&f](protocol::QuorvynRequest&, const RequestContext&) {
            f.journal.push_back("shard_routing");
-           return ShardStageResult{Result<protocol::QuorvynResponse>(fail(EngineError::invalid_request("moving"))),
+           return ShardStageResult{base::Result<protocol::QuorvynResponse>(base::fail(base::EngineError::invalid_request("moving"))),
                                    std::nullopt};
          };
        },
@@ -267,9 +268,9 @@ TEST(PipelineDispatchTest, RefusalsEndTheRequestAndRecordRefusedTelemetry) {
        {"authorize", "region", "cluster_admin", "shard_routing"}},
       {"write pause",
        [](auto& f, auto&) {
-         f.p.components.sharded_write_check = [&f](const protocol::QuorvynRequest&) -> Result<StageHold> {
+         f.p.components.sharded_write_check = [&f](const protocol::QuorvynRequest&) -> base::Result<StageHold> {
            f.journal.push_back("sharded_write");
-           return fail(EngineError::invalid_request("paused"));
+           return base::fail(base::EngineError::invalid_request("paused"));
          };
        },
        "refused:invalid_request",
@@ -285,9 +286,9 @@ TEST(PipelineDispatchTest, RefusalsEndTheRequestAndRecordRefusedTelemetry) {
        {"authorize", "region", "cluster_admin", "shard_routing", "sharded_write", "release"}},
       {"module error",
        [](auto& f, auto&) {
-         f.sql->answer = [&f](const protocol::QuorvynRequest&) -> Result<protocol::QuorvynResponse> {
+         f.sql->answer = [&f](const protocol::QuorvynRequest&) -> base::Result<protocol::QuorvynResponse> {
            f.journal.push_back("execute");
-           return fail(EngineError::storage_refused(StorageRefusalClass::WriteConflict, "busy"));
+           return base::fail(base::EngineError::storage_refused(base::StorageRefusalClass::WriteConflict, "busy"));
          };
        },
        "refused:storage_write_conflict",
@@ -323,7 +324,7 @@ TEST(PipelineDispatchTest, AnswersOfEarlyStagesEndTheRequest) {
     return RegionDecision{RegionDecision::Kind::Remote, "eu"};
   };
   f.p.components.region.forward = [](protocol::QuorvynRequest r,
-                                     const RegionDecision& d) -> Result<protocol::QuorvynResponse> {
+                                     const RegionDecision& d) -> base::Result<protocol::QuorvynResponse> {
     return protocol::response_success(r.request_id, protocol::ResponseMessage{"forwarded to " + d.text});
   };
   auto forwarded = pipeline_dispatch(f.p, make_request(sql_query("select 1")));
@@ -335,9 +336,9 @@ TEST(PipelineDispatchTest, AnswersOfEarlyStagesEndTheRequest) {
   EXPECT_TRUE(f.journal.back().starts_with("telemetry local_module:sql"));
 
   f.p.components.cluster_admin = [](protocol::QuorvynRequest& r,
-                                    const RequestContext&) -> std::optional<Result<protocol::QuorvynResponse>> {
+                                    const RequestContext&) -> std::optional<base::Result<protocol::QuorvynResponse>> {
     if (!std::holds_alternative<model::TwoPcOp>(r.op)) return std::nullopt;
-    return Result<protocol::QuorvynResponse>(protocol::response_success(r.request_id, protocol::ResponseEmpty{}));
+    return base::Result<protocol::QuorvynResponse>(protocol::response_success(r.request_id, protocol::ResponseEmpty{}));
   };
   f.journal.clear();
   ASSERT_TRUE(pipeline_dispatch(f.p, make_request(model::TwoPcOp{model::TwoPcCommit{"t1"}})));
@@ -366,7 +367,7 @@ protocol::ResponseRows numbered_rows(int n) {
 TEST(PipelineDispatchTest, RowCapsAndExportShaping) {
   DispatchFixture f;
   f.p.settings.max_sql_rows = 10;
-  f.sql->answer = [](const protocol::QuorvynRequest& r) -> Result<protocol::QuorvynResponse> {
+  f.sql->answer = [](const protocol::QuorvynRequest& r) -> base::Result<protocol::QuorvynResponse> {
     return protocol::response_success(r.request_id, numbered_rows(100));
   };
   auto capped = pipeline_dispatch(f.p, make_request(sql_query("select * from t")));
@@ -377,7 +378,7 @@ TEST(PipelineDispatchTest, RowCapsAndExportShaping) {
   // SQL cap first, export cap second; toon output is rendered and redacted.
   f.p.settings.max_sql_rows = 1500;
   f.p.settings.max_export_rows = 1000;
-  f.sql->answer = [](const protocol::QuorvynRequest& r) -> Result<protocol::QuorvynResponse> {
+  f.sql->answer = [](const protocol::QuorvynRequest& r) -> base::Result<protocol::QuorvynResponse> {
     return protocol::response_success(r.request_id, numbered_rows(2000));
   };
   auto toon = make_request(sql_query("select * from t"));
@@ -392,7 +393,7 @@ TEST(PipelineDispatchTest, RowCapsAndExportShaping) {
   EXPECT_EQ(text->text.find("secret"), std::string::npos);
 
   f.p.settings.slow_query_ms = 1;
-  f.sql->answer = [](const protocol::QuorvynRequest& r) -> Result<protocol::QuorvynResponse> {
+  f.sql->answer = [](const protocol::QuorvynRequest& r) -> base::Result<protocol::QuorvynResponse> {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return protocol::response_success(r.request_id, protocol::ResponseEmpty{});
   };
@@ -406,7 +407,7 @@ TEST(PipelineDispatchTest, RowCapsAndExportShaping) {
 TEST(PipelineDispatchTest, FailedReplicationAppendsAreCountedNotReturned) {
   DispatchFixture f;
   f.install_components();
-  f.replication_results = {fail(EngineError::storage("log full")), Status{}, fail(EngineError::storage("again"))};
+  f.replication_results = {base::fail(base::EngineError::storage("log full")), base::Status{}, base::fail(base::EngineError::storage("again"))};
   auto answered = pipeline_dispatch(f.p, make_request(sql_exec("update t set a = 1")));
   ASSERT_TRUE(answered);
   EXPECT_EQ(answered->status, protocol::ResponseStatus::Ok);
@@ -437,7 +438,7 @@ TEST(PipelineDispatchConcurrencyTest, CachedReadsNeverPrecedeACompletedWrite) {
   p.telemetry_observer = [&](const TelemetryEntry&) { entries.fetch_add(1); };
   auto journal = std::make_shared<ModuleJournal>();
   auto module = std::make_unique<FakeModule>(ModuleKind::Sql, journal);
-  module->answer = [&](const protocol::QuorvynRequest& r) -> Result<protocol::QuorvynResponse> {
+  module->answer = [&](const protocol::QuorvynRequest& r) -> base::Result<protocol::QuorvynResponse> {
     bool write = std::holds_alternative<model::SqlExec>(std::get<model::SqlOp>(r.op));
     int seen = write ? version.fetch_add(1) + 1 : version.load();
     return protocol::response_success(r.request_id, protocol::ResponseRows{{"v"}, {{std::to_string(seen)}}});

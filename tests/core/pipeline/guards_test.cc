@@ -5,6 +5,7 @@
 #include "core/pipeline/pipeline_fakes.h"
 #include "core/pipeline/telemetry.h"
 #include "protocol/op_writer.h"
+#include "protocol/validation.h"
 
 namespace quorvyn::core {
 namespace {
@@ -15,24 +16,24 @@ using pipeline_test::sql_exec;
 using pipeline_test::sql_query;
 
 TEST(RequestGuardsTest, ValidationUsesThisNodesRegionDirectory) {
-  RegionDirectory regions = pipeline_region_directory_new("eu", {{"us", RegionEndpoint{}}});
+  RegionDirectory regions = pipeline_region_directory_new("eu", {{"us", config::RegionEndpoint{}}});
   struct Case {
     std::function<void(protocol::QuorvynRequest&)> change;
-    std::optional<RequestValidationError> expected;
+    std::optional<protocol::RequestValidationError> expected;
   };
   const Case cases[] = {
       {[](auto&) {}, std::nullopt},
-      {[](auto& r) { r.request_id = "   "; }, RequestValidationError::empty_request_id()},
+      {[](auto& r) { r.request_id = "   "; }, protocol::RequestValidationError::empty_request_id()},
       {[](auto& r) { r.region_hint = "eu"; }, std::nullopt},  // own region
       {[](auto& r) { r.region_hint = "us"; }, std::nullopt},
-      {[](auto& r) { r.region_hint = "mars"; }, RequestValidationError::unknown_region("mars")},
-      {[](auto& r) { r.options.timeout_ms = 0; }, RequestValidationError::invalid_timeout(0)},
+      {[](auto& r) { r.region_hint = "mars"; }, protocol::RequestValidationError::unknown_region("mars")},
+      {[](auto& r) { r.options.timeout_ms = 0; }, protocol::RequestValidationError::invalid_timeout(0)},
       {[](auto& r) { r.options.timeout_ms = 3'600'000; }, std::nullopt},
       {[](auto& r) {
          r.op = sql_exec("delete from t");
          r.options.output = model::OutputFormat::Toon;
        },
-       RequestValidationError::non_read_output_format("Toon")},
+       protocol::RequestValidationError::non_read_output_format("Toon")},
   };
   for (const auto& c : cases) {
     auto r = make_request(sql_query("select 1"));
@@ -80,8 +81,8 @@ TEST(RequestGuardsTest, DenialIsAuditedAndRefusedWithAuth) {
   Pipeline p(PipelineSettings{});
   auto sink = std::make_shared<RecordingLogSink>();
   p.log = sink;
-  p.authorizer = [](const RequestContext& c, const model::RequestOp&) -> Result<AuthDecision> {
-    if (c.database == "broken") return fail(EngineError::storage("auth store down"));
+  p.authorizer = [](const RequestContext& c, const model::RequestOp&) -> base::Result<AuthDecision> {
+    if (c.database == "broken") return base::fail(base::EngineError::storage("auth store down"));
     if (c.user == std::optional<std::string>("alice")) return AuthDecision::allow();
     return AuthDecision::deny("needs role reader");
   };
@@ -90,7 +91,7 @@ TEST(RequestGuardsTest, DenialIsAuditedAndRefusedWithAuth) {
   RequestContext ctx = pipeline_context_of(p, anonymous, 0, true);
   auto denied = pipeline_authorize(p, ctx, anonymous.op);
   ASSERT_FALSE(denied);
-  EXPECT_EQ(denied.error(), EngineError::auth("needs role reader"));
+  EXPECT_EQ(denied.error(), base::EngineError::auth("needs role reader"));
   ASSERT_EQ(sink->audits.size(), 1u);
   EXPECT_EQ(sink->audits[0].message, "auth.deny");
   EXPECT_EQ(sink->audits[0].fields, (std::vector<std::pair<std::string, std::string>>{{"user", "-"},
@@ -101,7 +102,7 @@ TEST(RequestGuardsTest, DenialIsAuditedAndRefusedWithAuth) {
 
   // An installed audit sink takes the record instead of the audit log.
   std::vector<std::string> own;
-  p.audit_sink = [&](std::string_view action, std::span<const LogField> f) {
+  p.audit_sink = [&](std::string_view action, std::span<const log::LogField> f) {
     own.push_back(std::string(action) + " " + std::string(f[0].second));
   };
   anonymous.principal = model::Principal{"bob", {}, {}};
@@ -118,7 +119,7 @@ TEST(RequestGuardsTest, DenialIsAuditedAndRefusedWithAuth) {
   ctx.database = "broken";  // an authoriser error passes unchanged, unaudited
   auto broken = pipeline_authorize(p, ctx, anonymous.op);
   ASSERT_FALSE(broken);
-  EXPECT_EQ(broken.error(), EngineError::storage("auth store down"));
+  EXPECT_EQ(broken.error(), base::EngineError::storage("auth store down"));
   EXPECT_EQ(own.size(), 1u);
 }
 
@@ -130,7 +131,7 @@ TEST(RequestGuardsTest, WithoutAnAuthoriserEveryRequestIsDenied) {
   RequestContext ctx = pipeline_context_of(p, request, 0, true);
   auto denied = pipeline_authorize(p, ctx, request.op);
   ASSERT_FALSE(denied);
-  EXPECT_EQ(denied.error(), EngineError::auth("no authoriser is installed"));
+  EXPECT_EQ(denied.error(), base::EngineError::auth("no authoriser is installed"));
   p.authorizer = pipeline_allow_all_authorizer();
   EXPECT_TRUE(pipeline_authorize(p, ctx, request.op).has_value());
 }

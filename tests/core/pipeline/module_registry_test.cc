@@ -4,6 +4,7 @@
 
 #include "core/pipeline/pipeline.h"
 #include "core/pipeline/pipeline_fakes.h"
+#include "protocol/validation.h"
 
 namespace quorvyn::core {
 namespace {
@@ -41,7 +42,7 @@ TEST(ModuleRegistryTest, SecondModuleOfOneKindIsRefusedAndDestroyed) {
   auto second = std::make_unique<Holder>(f.journal, std::move(owned));
   auto refused = pipeline_register_module(f.registry, std::move(second));
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error().kind(), EngineError::Kind::Module);
+  EXPECT_EQ(refused.error().kind(), base::EngineError::Kind::Module);
   EXPECT_EQ(refused.error().message(),
             "a module of kind `sql` is already registered; the registry dispatches by kind, so a second one could "
             "never serve a request and would only hold its resources");
@@ -52,7 +53,7 @@ TEST(ModuleRegistryTest, SecondModuleOfOneKindIsRefusedAndDestroyed) {
   pipeline_register_module_logged(f.registry, std::make_unique<FakeModule>(ModuleKind::Sql, f.journal));
   pipeline_register_module_logged(f.registry, std::make_unique<FakeModule>(ModuleKind::Graph, f.journal));
   ASSERT_EQ(f.sink->lines.size(), 1u);
-  EXPECT_EQ(f.sink->lines[0].level, LogLevel::Warn);
+  EXPECT_EQ(f.sink->lines[0].level, config::LogLevel::Warn);
   EXPECT_EQ(f.sink->lines[0].target, "module");
   EXPECT_EQ(f.sink->lines[0].message, "module error: " + refused.error().message());
   EXPECT_EQ(pipeline_module_kinds(f.registry), (std::vector<ModuleKind>{ModuleKind::Sql, ModuleKind::Graph}));
@@ -68,7 +69,7 @@ TEST(ModuleRegistryTest, FailedStartStopsEarlierModulesInReverse) {
 
   auto started = pipeline_start_modules(f.registry, ModuleContext{"n1", "eu", 64});
   ASSERT_FALSE(started);
-  EXPECT_EQ(started.error(), EngineError::module("boom"));
+  EXPECT_EQ(started.error(), base::EngineError::module("boom"));
   EXPECT_EQ(f.journal->events,
             (std::vector<std::string>{"start sql", "start document", "start cache", "stop document", "stop sql"}));
   EXPECT_EQ(b->started_with.node_id, "n1");
@@ -77,7 +78,7 @@ TEST(ModuleRegistryTest, FailedStartStopsEarlierModulesInReverse) {
   EXPECT_EQ(f.registry.modules.size(), 3u);
 
   ASSERT_EQ(f.sink->lines.size(), 2u);
-  EXPECT_EQ(f.sink->lines[0].level, LogLevel::Error);
+  EXPECT_EQ(f.sink->lines[0].level, config::LogLevel::Error);
   EXPECT_EQ(f.sink->lines[0].message, "module `document` failed to stop while rolling back a partial" +
                                           std::string(30, ' ') +
                                           "startup (module error: stuck); it may still hold resources");
@@ -116,7 +117,7 @@ TEST(ModuleRouterTest, RoutesByFamilyAndRefusesMissingOrSwitchedOffKinds) {
   std::size_t before = f.journal->events.size();
   auto off = pipeline_module_route(f.registry, make_request(model::CacheOp{}, "c1"));
   ASSERT_FALSE(off);
-  EXPECT_EQ(off.error().kind(), EngineError::Kind::InvalidRequest);
+  EXPECT_EQ(off.error().kind(), base::EngineError::Kind::InvalidRequest);
   EXPECT_EQ(off.error().message(),
             "module `cache` is switched off (turn it on in Studio → Engines or via /admin/modules)");
   auto none = pipeline_module_route(f.registry, make_request(model::GraphOp{}, "g1"));
@@ -129,7 +130,7 @@ TEST(RouteTargetTest, RegionHintsAndModuleAvailability) {
   Pipeline p(PipelineSettings{});
   auto journal = std::make_shared<ModuleJournal>();
   ASSERT_TRUE(pipeline_register_module(p.registry, std::make_unique<FakeModule>(ModuleKind::Sql, journal)));
-  RegionEndpoint eu;
+  config::RegionEndpoint eu;
   eu.endpoint = "eu.example:8427";
   p.regions = pipeline_region_directory_new("local", {{"eu", eu}});
 
@@ -159,7 +160,7 @@ TEST(RouteTargetTest, RegionHintsAndModuleAvailability) {
   unknown.region_hint = "mars";
   auto refused = pipeline_route_target(p, unknown);
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error(), EngineError::validation(RequestValidationError::unknown_region("mars")));
+  EXPECT_EQ(refused.error(), protocol::RequestValidationError::unknown_region("mars").to_engine_error());
 
   auto missing = pipeline_route_target(p, make_request(model::VectorOp{}));
   ASSERT_FALSE(missing);
@@ -169,7 +170,7 @@ TEST(RouteTargetTest, RegionHintsAndModuleAvailability) {
 
   auto rejected = pipeline_route_region(p, Route{RouteReject{"no"}}, make_request(sql_query("select 1")));
   ASSERT_FALSE(rejected);
-  EXPECT_EQ(rejected.error(), EngineError::invalid_request("no"));
+  EXPECT_EQ(rejected.error(), base::EngineError::invalid_request("no"));
 }
 
 TEST(RouteLabelTest, LabelsAndModules) {

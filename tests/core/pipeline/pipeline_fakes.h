@@ -30,21 +30,21 @@ class FakeModule : public Module {
 
   std::string_view name() const override { return "fake"; }
   ModuleKind kind() const override { return kind_; }
-  Status start(ModuleContext context) override {
+  base::Status start(ModuleContext context) override {
     journal_->add("start " + std::string(module_kind_name(kind_)));
     started_with = context;
-    if (fail_start) return fail(EngineError::module("boom"));
+    if (fail_start) return base::fail(base::EngineError::module("boom"));
     running_ = true;
     return {};
   }
-  Status stop() override {
+  base::Status stop() override {
     journal_->add("stop " + std::string(module_kind_name(kind_)));
     running_ = false;
-    if (fail_stop) return fail(EngineError::module("stuck"));
+    if (fail_stop) return base::fail(base::EngineError::module("stuck"));
     return {};
   }
   bool is_running() const override { return running_; }
-  Result<protocol::QuorvynResponse> execute(protocol::QuorvynRequest request) override {
+  base::Result<protocol::QuorvynResponse> execute(protocol::QuorvynRequest request) override {
     journal_->add("execute " + std::string(module_kind_name(kind_)) + " " + request.request_id + " " +
                   request.database);
     if (answer) return answer(request);
@@ -54,7 +54,7 @@ class FakeModule : public Module {
   bool fail_start = false;
   bool fail_stop = false;
   ModuleContext started_with;
-  std::function<Result<protocol::QuorvynResponse>(const protocol::QuorvynRequest&)> answer;
+  std::function<base::Result<protocol::QuorvynResponse>(const protocol::QuorvynRequest&)> answer;
 
  private:
   ModuleKind kind_;
@@ -63,7 +63,7 @@ class FakeModule : public Module {
 };
 
 struct LoggedLine {
-  LogLevel level;
+  config::LogLevel level;
   std::string target;
   std::string message;
   std::vector<std::pair<std::string, std::string>> fields;
@@ -72,16 +72,16 @@ struct LoggedLine {
 class RecordingLogSink : public PipelineLogSink {
  public:
   bool general_ready() const noexcept override { return true; }
-  void write(const LogRecord& r) noexcept override {
+  void write(const log::LogRecord& r) noexcept override {
     std::lock_guard lock(mu);
     LoggedLine line{r.level, std::string(r.target), std::string(r.message), {}};
     for (const auto& [k, v] : r.fields) line.fields.emplace_back(std::string(k), std::string(v));
     lines.push_back(std::move(line));
   }
   bool audit_ready() const noexcept override { return true; }
-  void audit(std::string_view action, std::span<const LogField> fields) noexcept override {
+  void audit(std::string_view action, std::span<const log::LogField> fields) noexcept override {
     std::lock_guard lock(mu);
-    LoggedLine line{LogLevel::Info, "audit", std::string(action), {}};
+    LoggedLine line{config::LogLevel::Info, "audit", std::string(action), {}};
     for (const auto& [k, v] : fields) line.fields.emplace_back(std::string(k), std::string(v));
     audits.push_back(std::move(line));
   }

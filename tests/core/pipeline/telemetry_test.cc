@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/pipeline/pipeline_fakes.h"
+#include "protocol/validation.h"
 
 namespace quorvyn::core {
 namespace {
@@ -37,7 +38,7 @@ TEST(RequestTelemetryTest, RequestLogLineCarriesTheEntry) {
 
   ASSERT_EQ(f.sink->lines.size(), 1u);
   const auto& line = f.sink->lines[0];
-  EXPECT_EQ(line.level, LogLevel::Info);
+  EXPECT_EQ(line.level, config::LogLevel::Info);
   EXPECT_EQ(line.target, "request");
   EXPECT_EQ(line.message, "handled");
   EXPECT_EQ(line.fields, (Fields{{"request_id", "q7"},
@@ -53,9 +54,9 @@ TEST(RequestTelemetryTest, RequestLogLineCarriesTheEntry) {
 
   // A failure: refused:<code>, cache disabled, status error, WARN.
   pipeline_record_failure(f.p, ctx, ModuleKind::Sql,
-                          EngineError::validation(RequestValidationError::empty_request_id()), 3);
+                          protocol::RequestValidationError::empty_request_id().to_engine_error(), 3);
   ASSERT_EQ(f.sink->lines.size(), 2u);
-  EXPECT_EQ(f.sink->lines[1].level, LogLevel::Warn);
+  EXPECT_EQ(f.sink->lines[1].level, config::LogLevel::Warn);
   EXPECT_EQ(f.entries[1].route, "refused:validation");
   EXPECT_EQ(f.entries[1].cache, "disabled");
   EXPECT_EQ(f.entries[1].status, "error");
@@ -93,8 +94,8 @@ TEST(RequestTelemetryTest, LostReplicationRecordIsCountedAuditedAndLogged) {
   r.principal = model::Principal{"bob", {}, {}};
   RequestContext ctx = pipeline_context_of(f.p, r, 0, false);
   pipeline_report_replication_lost(f.p, ctx, ModuleKind::Document,
-                                   EngineError::io(std::make_error_code(std::errc::io_error)));
-  pipeline_report_replication_lost(f.p, ctx, ModuleKind::Document, EngineError::storage("full"));
+                                   base::EngineError::io(std::make_error_code(std::errc::io_error)));
+  pipeline_report_replication_lost(f.p, ctx, ModuleKind::Document, base::EngineError::storage("full"));
   EXPECT_EQ(f.p.replication_lost.load(), 2u);
   ASSERT_EQ(f.sink->audits.size(), 2u);
   EXPECT_EQ(f.sink->audits[1].message, "replication.lost");
@@ -103,7 +104,7 @@ TEST(RequestTelemetryTest, LostReplicationRecordIsCountedAuditedAndLogged) {
       (Fields{
           {"request_id", "w2"}, {"user", "bob"}, {"database", "shop"}, {"module", "document"}, {"code", "storage"}}));
   ASSERT_EQ(f.sink->lines.size(), 2u);
-  EXPECT_EQ(f.sink->lines[1].level, LogLevel::Error);
+  EXPECT_EQ(f.sink->lines[1].level, config::LogLevel::Error);
   EXPECT_EQ(f.sink->lines[1].target, "replication");
   std::string gap(18, ' ');
   EXPECT_EQ(f.sink->lines[1].message, "a committed write in database shop was not recorded in the replication log" +

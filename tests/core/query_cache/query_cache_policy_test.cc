@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/query_cache/sql_scan.h"
+#include "protocol/validation.h"
 
 namespace quorvyn::core {
 namespace {
@@ -192,8 +193,8 @@ TEST(QueryCacheStatus, ModesAndWrites) {
   EXPECT_EQ(query_cache_status(false, p), CacheStatus::Miss);
   auto w = query_cache_status(true, p);
   ASSERT_FALSE(w);
-  EXPECT_EQ(w.error().kind(), EngineError::Kind::Validation);
-  EXPECT_EQ(w.error().validation_error().kind, RequestValidationError::Kind::WriteNotCacheable);
+  EXPECT_EQ(w.error().kind(), base::EngineError::Kind::Validation);
+  EXPECT_EQ(protocol::proto_validation_kind(w.error()), protocol::RequestValidationError::Kind::WriteNotCacheable);
   p.mode = model::CachePolicy::Mode::Refresh;
   EXPECT_EQ(query_cache_status(false, p), CacheStatus::Refresh);
   EXPECT_FALSE(query_cache_status(true, p));

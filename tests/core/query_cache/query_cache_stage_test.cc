@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/query_cache/sql_session_flag.h"
+#include "protocol/validation.h"
 
 namespace quorvyn::core {
 namespace {
@@ -173,7 +174,7 @@ TEST(QueryCacheStage, WriteUnderReadThroughIsRefused) {
   in.policy = h.read_through();
   auto plan = query_cache_plan(in, exec("delete from t"), h.settings);
   ASSERT_FALSE(plan);
-  EXPECT_EQ(plan.error().validation_error().kind, RequestValidationError::Kind::WriteNotCacheable);
+  EXPECT_EQ(protocol::proto_validation_kind(plan.error()), protocol::RequestValidationError::Kind::WriteNotCacheable);
 }
 
 TEST(QueryCacheEntry, JsonRoundTripAndUnreadableEntries) {

@@ -54,7 +54,7 @@ TEST(SqlCatalogStoreTest, AnUndecodableRecordFailsTheListing) {
     put_table(*s, "db", "b", bad);
     auto r = sql_catalog_tables(*s, "db");
     ASSERT_FALSE(r.has_value()) << bad;
-    EXPECT_EQ(r.error().kind(), core::EngineError::Kind::Serde) << bad;
+    EXPECT_EQ(r.error().kind(), base::EngineError::Kind::Serde) << bad;
   }
 }
 

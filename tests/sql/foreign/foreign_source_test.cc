@@ -14,7 +14,7 @@ struct NamedSource : ForeignDataSource {
 TEST(SqlForeignSourceTest, EmptyThenInstalledThenReplaced) {
   auto missing = sql_foreign_source_required();
   ASSERT_FALSE(missing.has_value());
-  EXPECT_EQ(missing.error().kind(), core::EngineError::Kind::InvalidRequest);
+  EXPECT_EQ(missing.error().kind(), base::EngineError::Kind::InvalidRequest);
   EXPECT_EQ(missing.error().message(), "SQL over document, vector and graph data needs the server runtime");
   EXPECT_EQ(sql_foreign_source(), nullptr);
 

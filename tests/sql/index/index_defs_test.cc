@@ -67,7 +67,7 @@ TEST(SqlIndexDefsTest, RefusesBadRecords) {
   for (const auto& c : cases) {
     auto r = sql_index_def_from_json(c.in);
     ASSERT_FALSE(r.has_value()) << c.in;
-    EXPECT_EQ(r.error().kind(), core::EngineError::Kind::Serde);
+    EXPECT_EQ(r.error().kind(), base::EngineError::Kind::Serde);
     EXPECT_EQ(r.error().message(), c.message) << c.in;
   }
 }

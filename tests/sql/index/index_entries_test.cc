@@ -6,7 +6,7 @@
 namespace quorvyn::sql {
 namespace {
 
-void commit_all(storage::Storage& s, core::Result<std::vector<WriteIntent>> w) {
+void commit_all(storage::Storage& s, base::Result<std::vector<WriteIntent>> w) {
   ASSERT_TRUE(w.has_value()) << w.error().message();
   ASSERT_TRUE(sql_storage_commit_writes(s, std::move(*w)).has_value());
 }

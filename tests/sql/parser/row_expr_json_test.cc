@@ -9,7 +9,7 @@ namespace {
 
 using testing::parse_to_json;
 
-core::Result<RowExpr> read_text(const std::string& text) {
+base::Result<RowExpr> read_text(const std::string& text) {
   return sql_row_expr_deserialize(nlohmann::json::parse(text));  // test input is trusted
 }
 

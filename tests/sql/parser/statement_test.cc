@@ -340,8 +340,8 @@ TEST(ExprWalks, CollectRenameAndRewriteColumns) {
   EXPECT_EQ(sql_expr_to_sql(conflict), "excluded.qty + qty + ITEMS.qty + qty");
 
   RowExpr partial = expr("a + (b + c)");
-  auto st = sql_expr_map_columns(partial, [](std::string_view n) -> core::Result<std::string> {
-    if (n == "b") return core::fail(core::EngineError::invalid_request("no b"));
+  auto st = sql_expr_map_columns(partial, [](std::string_view n) -> base::Result<std::string> {
+    if (n == "b") return base::fail(base::EngineError::invalid_request("no b"));
     return "x_" + std::string(n);
   });
   ASSERT_FALSE(st);

@@ -80,7 +80,7 @@ TEST(SqlTokenize, RefusesWithItsMessages) {
 TEST(SqlTokenize, ErrorsAreInvalidRequests) {
   auto r = sql_tokenize("'open");
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().kind(), core::EngineError::Kind::InvalidRequest);
+  EXPECT_EQ(r.error().kind(), base::EngineError::Kind::InvalidRequest);
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ class FunctionRegistry : public ::testing::Test {
   void TearDown() override { sql_function_registry_clear(); }
   static void add(std::string name) {
     sql_function_registry_register(
-        {std::move(name), [](std::span<const SqlValue>) -> core::Result<SqlValue> { return SqlValue::from_int(7); }});
+        {std::move(name), [](std::span<const SqlValue>) -> base::Result<SqlValue> { return SqlValue::from_int(7); }});
   }
 };
 

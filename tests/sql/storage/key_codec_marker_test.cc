@@ -16,7 +16,7 @@ void store_raw(storage::Storage& s, std::string payload) {
 std::string gate_error(storage::Storage& s) {
   auto r = sql_key_codec_read_guard(s, "db");
   if (r) return "";
-  EXPECT_EQ(r.error().kind(), core::EngineError::Kind::Storage);
+  EXPECT_EQ(r.error().kind(), base::EngineError::Kind::Storage);
   return r.error().message();
 }
 

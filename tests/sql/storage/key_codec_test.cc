@@ -30,7 +30,7 @@ std::string v2(const SqlValue& v) {
 std::string v2_error(std::string_view key) {
   auto r = sql_key_value_decode(key);
   if (r) return "";
-  EXPECT_EQ(r.error().kind(), core::EngineError::Kind::InvalidRequest);
+  EXPECT_EQ(r.error().kind(), base::EngineError::Kind::InvalidRequest);
   return r.error().message();
 }
 
@@ -267,7 +267,7 @@ TEST(SqlKeyV1Test, MalformedV1Keys) {
   for (const auto& c : cases) {
     auto r = sql_key_decode_v1(c.key);
     ASSERT_FALSE(r.has_value()) << c.key;
-    EXPECT_EQ(r.error().kind(), core::EngineError::Kind::Storage);
+    EXPECT_EQ(r.error().kind(), base::EngineError::Kind::Storage);
     EXPECT_EQ(r.error().message(), "cannot decode a V1 SQL key: " + c.detail);
   }
 }

@@ -17,8 +17,8 @@ class CrashingStorage : public test_util::ForwardingStorage {
   int fail_on_batch = -1;  // index of the commit_batch call that fails
   int batches = 0;
 
-  core::Status commit_batch(std::vector<storage::BatchOp> ops) override {
-    if (batches++ == fail_on_batch) return core::fail(core::EngineError::storage("simulated crash"));
+  base::Status commit_batch(std::vector<storage::BatchOp> ops) override {
+    if (batches++ == fail_on_batch) return base::fail(base::EngineError::storage("simulated crash"));
     return inner->commit_batch(std::move(ops));
   }
 };
@@ -50,8 +50,8 @@ void seed_v1_table(storage::Storage& s, const std::string& table, bool unique_in
 }
 
 KeyCodecMigrationCatalog catalog_of(std::vector<std::string> tables) {
-  return KeyCodecMigrationCatalog{[tables]() -> core::Result<std::vector<std::string>> { return tables; },
-                                  [](const std::string& t) -> core::Result<std::vector<std::string>> {
+  return KeyCodecMigrationCatalog{[tables]() -> base::Result<std::vector<std::string>> { return tables; },
+                                  [](const std::string& t) -> base::Result<std::vector<std::string>> {
                                     return t == "a" ? std::vector<std::string>{"by_v"} : std::vector<std::string>{};
                                   }};
 }

@@ -18,12 +18,12 @@ class CountingStorage : public test_util::ForwardingStorage {
   int batches = 0;
   std::vector<storage::BatchOp> last_batch;
 
-  core::Status commit_batch(std::vector<storage::BatchOp> ops) override {
+  base::Status commit_batch(std::vector<storage::BatchOp> ops) override {
     ++batches;
     last_batch = ops;
     return inner->commit_batch(std::move(ops));
   }
-  core::Result<storage::NamespaceScanPage> scan_namespace(storage::DataModel m, std::string_view db,
+  base::Result<storage::NamespaceScanPage> scan_namespace(storage::DataModel m, std::string_view db,
                                                           std::string_view ns,
                                                           const storage::NamespaceScanOptions& o) override {
     if (log) log->push_back("scan");
@@ -42,11 +42,11 @@ TEST(SqlRowStoreTest, PagesLargeTablesUnderStatementChecks) {
   ASSERT_TRUE(sql_storage_commit_writes(s, std::move(writes)).has_value());
   std::vector<std::string> log;
   s.log = &log;
-  SqlStatementChecksScope scope(SqlStatementChecks{[&]() -> core::Status {
+  SqlStatementChecksScope scope(SqlStatementChecks{[&]() -> base::Status {
                                                      log.push_back("check");
                                                      return {};
                                                    },
-                                                   [&](std::uint64_t bytes) -> core::Status {
+                                                   [&](std::uint64_t bytes) -> base::Status {
                                                      log.push_back(fmt::format("charge {}", bytes));
                                                      return {};
                                                    }});
@@ -74,10 +74,10 @@ TEST(SqlRowStoreTest, StopsAtTheFailingCheck) {
   for (int i = 0; i < 1500; ++i) writes.push_back(sql_row_put("db", "t", int_key(i), "x"));
   ASSERT_TRUE(sql_storage_commit_writes(s, std::move(writes)).has_value());
   std::uint64_t total = 0;
-  SqlStatementChecksScope scope(SqlStatementChecks{nullptr, [&](std::uint64_t b) -> core::Status {
+  SqlStatementChecksScope scope(SqlStatementChecks{nullptr, [&](std::uint64_t b) -> base::Status {
                                                      total += b;
                                                      if (total > 1200)
-                                                       return core::fail(core::EngineError::invalid_request("memory"));
+                                                       return base::fail(base::EngineError::invalid_request("memory"));
                                                      return {};
                                                    }});
   auto rows = sql_table_scan_rows(s, "db", "t");
@@ -86,8 +86,8 @@ TEST(SqlRowStoreTest, StopsAtTheFailingCheck) {
   EXPECT_EQ(total, 1500u);
   {
     SqlStatementChecksScope cancelled(SqlStatementChecks{
-        [] { return core::Status(core::fail(core::EngineError::cancelled("the statement was cancelled"))); }, nullptr});
-    EXPECT_EQ(sql_table_scan_rows(s, "db", "t").error().kind(), core::EngineError::Kind::Cancelled);
+        [] { return base::Status(base::fail(base::EngineError::cancelled("the statement was cancelled"))); }, nullptr});
+    EXPECT_EQ(sql_table_scan_rows(s, "db", "t").error().kind(), base::EngineError::Kind::Cancelled);
   }
 }
 

@@ -28,17 +28,17 @@ TEST(SqlStatementChecksTest, WithoutOwnChecksTheRequestsExecutionContextApplies)
   core::ExecContextScope scope(context);
   auto over = sql_table_scan_rows(*storage, "db", "t");
   ASSERT_FALSE(over.has_value());
-  EXPECT_EQ(over.error().kind(), core::EngineError::Kind::InvalidRequest);
+  EXPECT_EQ(over.error().kind(), base::EngineError::Kind::InvalidRequest);
   EXPECT_NE(over.error().message().find("no partial write was kept"), std::string::npos);
 
   context->move_from_running(core::ExecState::Cancelled);
   auto cancelled = sql_table_scan_rows(*storage, "db", "t");
   ASSERT_FALSE(cancelled.has_value());
-  EXPECT_EQ(cancelled.error().kind(), core::EngineError::Kind::Cancelled);
+  EXPECT_EQ(cancelled.error().kind(), base::EngineError::Kind::Cancelled);
   EXPECT_EQ(cancelled.error().message(), "the statement was cancelled; no partial write was kept");
 
   // Checks a statement installs itself take precedence.
-  SqlStatementChecksScope own(SqlStatementChecks{[] { return core::Status(); }, nullptr});
+  SqlStatementChecksScope own(SqlStatementChecks{[] { return base::Status(); }, nullptr});
   EXPECT_TRUE(sql_statement_cpu_check());
 }
 

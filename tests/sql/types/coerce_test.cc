@@ -73,7 +73,7 @@ TEST(SqlCoerceTest, ConversionTable) {
       EXPECT_EQ(*r, *c.out) << what;
     } else {
       ASSERT_FALSE(r.has_value()) << what;
-      EXPECT_EQ(r.error().kind(), core::EngineError::Kind::InvalidRequest) << what;
+      EXPECT_EQ(r.error().kind(), base::EngineError::Kind::InvalidRequest) << what;
       EXPECT_EQ(r.error().message(), c.message) << what;
     }
   }
@@ -101,7 +101,7 @@ TEST(SqlCoerceTest, JsonRowFields) {
   for (const auto& b : bad) {
     auto r = sql_value_from_json_field(b.field, b.type);
     ASSERT_FALSE(r.has_value()) << b.message;
-    EXPECT_EQ(r.error().kind(), core::EngineError::Kind::Storage);
+    EXPECT_EQ(r.error().kind(), base::EngineError::Kind::Storage);
     EXPECT_EQ(r.error().message(), b.message);
   }
 }

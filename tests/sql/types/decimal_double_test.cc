@@ -50,7 +50,7 @@ TEST(SqlDecimalTest, RefusesWithExactMessages) {
   for (const auto& c : cases) {
     auto d = sql_decimal_parse(c.text);
     ASSERT_FALSE(d.has_value()) << c.text;
-    EXPECT_EQ(d.error().kind(), core::EngineError::Kind::InvalidRequest);
+    EXPECT_EQ(d.error().kind(), base::EngineError::Kind::InvalidRequest);
     EXPECT_EQ(d.error().message(), c.message);
   }
   auto max = sql_decimal_parse("170141183460469231731687303715884105727");

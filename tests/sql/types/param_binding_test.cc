@@ -10,7 +10,7 @@ using J = nlohmann::json;
 std::string bind_error(std::string_view sql, std::vector<J> params) {
   auto r = sql_bind_parameters(sql, params);
   if (r) return "";
-  EXPECT_EQ(r.error().kind(), core::EngineError::Kind::InvalidRequest);
+  EXPECT_EQ(r.error().kind(), base::EngineError::Kind::InvalidRequest);
   return r.error().message();
 }
 

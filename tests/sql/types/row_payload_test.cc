@@ -32,7 +32,7 @@ TableSchema schema_of(std::vector<std::pair<std::string, SqlType>> cols, std::op
 std::string decode_error(const TableSchema& s, std::string_view p) {
   auto r = sql_row_decode(s, p);
   if (r) return "";
-  EXPECT_EQ(r.error().kind(), core::EngineError::Kind::Storage);
+  EXPECT_EQ(r.error().kind(), base::EngineError::Kind::Storage);
   return r.error().message();
 }
 

@@ -135,14 +135,14 @@ TEST(SqlValueJsonTest, ListsPredicatesAndTypeFields) {
   out.clear();
   sql_index_predicates_write_json(preds, out);
   EXPECT_EQ(out, R"([["age","Gte",{"Int":18}],["name","IsNotNull","Null"]])");
-  model::JsonText reader(out, model::JsonInput::Text);
+  base::JsonText reader(out, base::JsonInput::Text);
   auto back = sql_index_predicates_read(reader);
   ASSERT_TRUE(back.has_value()) << back.error().message();
   ASSERT_EQ(back->size(), 2u);
   EXPECT_EQ((*back)[0].column, "age");
   EXPECT_EQ((*back)[0].op, CompareOp::Gte);
   EXPECT_EQ((*back)[1].op, CompareOp::IsNotNull);
-  model::JsonText bad(R"([["a","Between","Null"]])", model::JsonInput::Text);
+  base::JsonText bad(R"([["a","Between","Null"]])", base::JsonInput::Text);
   EXPECT_FALSE(sql_index_predicates_read(bad).has_value());
 
   out.clear();
@@ -154,12 +154,12 @@ TEST(SqlValueJsonTest, ReadsTypes) {
   for (int i = 0; i < kSqlTypeCount; ++i) {
     const auto t = static_cast<SqlType>(i);
     const std::string plain = fmt::format("\"{}\"", sql_type_name(t));
-    model::JsonText r1(plain, model::JsonInput::Text);
+    base::JsonText r1(plain, base::JsonInput::Text);
     auto a = sql_type_deserialize(r1);
     ASSERT_TRUE(a.has_value()) << plain;
     EXPECT_EQ(*a, t);
     const std::string unit = fmt::format(R"({{ "{}" : null }})", sql_type_name(t));
-    model::JsonText r2(unit, model::JsonInput::Text);
+    base::JsonText r2(unit, base::JsonInput::Text);
     auto b = sql_type_deserialize(r2);
     ASSERT_TRUE(b.has_value()) << unit << ": " << b.error().message();
     EXPECT_EQ(*b, t);
@@ -179,7 +179,7 @@ TEST(SqlValueJsonTest, ReadsTypes) {
       {R"({})", "expected an enum variant name, got an empty map"},
   };
   for (const auto& c : cases) {
-    model::JsonText r(c.in, model::JsonInput::Text);
+    base::JsonText r(c.in, base::JsonInput::Text);
     auto t = sql_type_deserialize(r);
     ASSERT_FALSE(t.has_value()) << c.in;
     EXPECT_EQ(t.error().message().substr(0, c.message_prefix.size()), c.message_prefix) << c.in;

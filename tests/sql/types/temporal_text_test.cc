@@ -8,8 +8,8 @@
 namespace quorvyn::sql {
 namespace {
 
-std::string err_of(const core::Result<std::int32_t>& r) { return r ? "" : r.error().message(); }
-std::string err_of(const core::Result<std::int64_t>& r) { return r ? "" : r.error().message(); }
+std::string err_of(const base::Result<std::int32_t>& r) { return r ? "" : r.error().message(); }
+std::string err_of(const base::Result<std::int64_t>& r) { return r ? "" : r.error().message(); }
 
 TEST(SqlTemporalTest, DatesReadAndRefuse) {
   EXPECT_TRUE(sql_date_parse("2024-02-29").has_value());

@@ -4,7 +4,7 @@
 
 namespace quorvyn::sql {
 
-core::Result<std::optional<std::string>> sql_extract_select_into(SqlParser& p) {
+base::Result<std::optional<std::string>> sql_extract_select_into(SqlParser& p) {
   const auto& tokens = p.tokens();
   std::size_t depth = 0;
   for (std::size_t i = p.cursor() + 1; i < tokens.size(); ++i) {
@@ -23,12 +23,12 @@ core::Result<std::optional<std::string>> sql_extract_select_into(SqlParser& p) {
 
     const SqlToken* name = i + 1 < tokens.size() ? &tokens[i + 1] : nullptr;
     if (name == nullptr || name->kind != SqlToken::Kind::Word) {
-      return core::fail(SqlParser::syntax_error(
+      return base::fail(SqlParser::syntax_error(
           fmt::format("SELECT ... INTO names the new table, got {}", sql_token_opt_debug(name))));
     }
     if (sql_ascii_iequals(name->text, "temp") || sql_ascii_iequals(name->text, "temporary") ||
         sql_ascii_iequals(name->text, "unlogged")) {
-      return core::fail(SqlParser::syntax_error(
+      return base::fail(SqlParser::syntax_error(
           "SELECT ... INTO TEMPORARY needs a connection with a session (a native connection), which keeps the "
           "temporary table; UNLOGGED is not supported"));
     }

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "sql/parser/parser.h"
 
 namespace quorvyn::sql {
@@ -15,6 +15,6 @@ namespace quorvyn::sql {
 // Cursor on SELECT. Returns the new table's name (one word, or two joined by
 // ".") after removing INTO and the name's tokens, or no name. The cursor is
 // not moved; a refusal leaves the token list unchanged.
-core::Result<std::optional<std::string>> sql_extract_select_into(SqlParser& p);
+base::Result<std::optional<std::string>> sql_extract_select_into(SqlParser& p);
 
 }  // namespace quorvyn::sql

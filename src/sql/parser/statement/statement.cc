@@ -19,42 +19,42 @@ namespace quorvyn::sql {
 namespace dispatch_detail {
 
 template <typename T>
-core::Result<SqlStatement> wrap(core::Result<T> r) {
-  if (!r) return core::fail(r.error());
+base::Result<SqlStatement> wrap(base::Result<T> r) {
+  if (!r) return base::fail(r.error());
   return SqlStatement{std::move(*r)};
 }
 
-core::Result<SqlStatement> unsupported(const SqlParser& p) {
-  return core::fail(SqlParser::syntax_error(fmt::format("unsupported or empty statement near {}", p.next_debug())));
+base::Result<SqlStatement> unsupported(const SqlParser& p) {
+  return base::fail(SqlParser::syntax_error(fmt::format("unsupported or empty statement near {}", p.next_debug())));
 }
 
-core::Result<SqlStatement> select_statement(SqlParser& p) {
+base::Result<SqlStatement> select_statement(SqlParser& p) {
   auto into = sql_extract_select_into(p);
-  if (!into) return core::fail(into.error());
+  if (!into) return base::fail(into.error());
   auto query = sql_parse_select_or_set_query(p);
-  if (!query) return core::fail(query.error());
+  if (!query) return base::fail(query.error());
   if (!*into) return sql_statement_from_query(std::move(*query));
   auto* select = std::get_if<Select>(&*query);
   if (select == nullptr) {
-    return core::fail(SqlParser::syntax_error("SELECT ... INTO takes a single SELECT, not a set operation"));
+    return base::fail(SqlParser::syntax_error("SELECT ... INTO takes a single SELECT, not a set operation"));
   }
   return SqlStatement{CreateTableAs{std::move(**into), false, CreateTableAs::Query{std::move(*select), true}}};
 }
 
 // Cursor after CREATE TABLE.
-core::Result<SqlStatement> create_table(SqlParser& p) {
+base::Result<SqlStatement> create_table(SqlParser& p) {
   auto if_not_exists = parse_if_not_exists(p);
-  if (!if_not_exists) return core::fail(if_not_exists.error());
+  if (!if_not_exists) return base::fail(if_not_exists.error());
   auto as = sql_parse_create_table_as(p, *if_not_exists);
-  if (!as) return core::fail(as.error());
+  if (!as) return base::fail(as.error());
   if (*as) return SqlStatement{std::move(**as)};
   return wrap(sql_parse_create_table(p, *if_not_exists));
 }
 
 // Cursor after CREATE OR REPLACE.
-core::Result<SqlStatement> create_or_replace(SqlParser& p) {
+base::Result<SqlStatement> create_or_replace(SqlParser& p) {
   if (!p.peek_keyword("view")) {
-    return core::fail(SqlParser::syntax_error(
+    return base::fail(SqlParser::syntax_error(
         "CREATE OR REPLACE applies to a VIEW only in this release; DROP the object and CREATE it again"));
   }
   p.advance();
@@ -62,20 +62,20 @@ core::Result<SqlStatement> create_or_replace(SqlParser& p) {
   // often written (after the view's name).
   const std::size_t after_name = p.peek(1) != nullptr && p.peek(1)->is_sym('.') ? 3 : 1;
   if (p.peek_keyword("if") || sql_token_is_keyword(p.peek(after_name), "if")) {
-    return core::fail(SqlParser::syntax_error(
+    return base::fail(SqlParser::syntax_error(
         "CREATE OR REPLACE VIEW takes no IF NOT EXISTS: it already succeeds when the view exists"));
   }
   auto view = sql_parse_create_view(p, false);
-  if (!view) return core::fail(view.error());
+  if (!view) return base::fail(view.error());
   view->or_replace = true;
   return SqlStatement{std::move(*view)};
 }
 
-core::Result<SqlStatement> create_statement(SqlParser& p) {
-  if (auto st = p.expect_keyword("create"); !st) return core::fail(st.error());
+base::Result<SqlStatement> create_statement(SqlParser& p) {
+  if (auto st = p.expect_keyword("create"); !st) return base::fail(st.error());
   if (p.peek_keyword("or")) {
     p.advance();
-    if (auto st = p.expect_keyword("replace"); !st) return core::fail(st.error());
+    if (auto st = p.expect_keyword("replace"); !st) return base::fail(st.error());
     return create_or_replace(p);
   }
   if (p.peek_keyword("table")) {
@@ -86,21 +86,21 @@ core::Result<SqlStatement> create_statement(SqlParser& p) {
     return sql_parse_create_object(p);
   }
   if (p.peek_keyword("trigger")) {
-    return core::fail(SqlParser::syntax_error(fmt::format("CREATE {}", kSqlTriggerRefusal)));
+    return base::fail(SqlParser::syntax_error(fmt::format("CREATE {}", kSqlTriggerRefusal)));
   }
   if (p.peek_keyword("recursive")) {
-    return core::fail(SqlParser::syntax_error(
+    return base::fail(SqlParser::syntax_error(
         "RECURSIVE views, and views that begin with WITH, are not supported: a stored view is expanded into the "
         "statement that reads it, and a recursive one would expand into itself. Write WITH [RECURSIVE] name AS (...) "
         "in the statement that reads the data instead, or CREATE VIEW over a plain SELECT"));
   }
   if (p.peek_keyword("materialized")) {
-    return core::fail(SqlParser::syntax_error(fmt::format("CREATE {}", kSqlMaterializedRefusal)));
+    return base::fail(SqlParser::syntax_error(fmt::format("CREATE {}", kSqlMaterializedRefusal)));
   }
   if (p.peek_keyword("view")) {
     p.advance();
     auto if_not_exists = parse_if_not_exists(p);
-    if (!if_not_exists) return core::fail(if_not_exists.error());
+    if (!if_not_exists) return base::fail(if_not_exists.error());
     return wrap(sql_parse_create_view(p, *if_not_exists));
   }
   bool unique = false;
@@ -108,22 +108,22 @@ core::Result<SqlStatement> create_statement(SqlParser& p) {
     p.advance();
     unique = true;
   }
-  if (auto st = p.expect_keyword("index"); !st) return core::fail(st.error());
+  if (auto st = p.expect_keyword("index"); !st) return base::fail(st.error());
   auto if_not_exists = parse_if_not_exists(p);
-  if (!if_not_exists) return core::fail(if_not_exists.error());
+  if (!if_not_exists) return base::fail(if_not_exists.error());
   return wrap(sql_parse_create_index(p, unique, *if_not_exists));
 }
 
-using Reader = core::Result<SqlStatement> (*)(SqlParser&);
+using Reader = base::Result<SqlStatement> (*)(SqlParser&);
 
 struct FirstWord {
   std::string_view word;
   Reader read;
 };
 
-core::Result<SqlStatement> read_alter(SqlParser& p) { return wrap(sql_parse_alter_table(p)); }
+base::Result<SqlStatement> read_alter(SqlParser& p) { return wrap(sql_parse_alter_table(p)); }
 
-core::Result<SqlStatement> read_set(SqlParser& p) {
+base::Result<SqlStatement> read_set(SqlParser& p) {
   if (!p.peek_keyword_after("transaction") && !p.peek_keyword_after("session")) return unsupported(p);
   return sql_parse_set_transaction(p);
 }
@@ -160,7 +160,7 @@ SqlStatement sql_statement_from_query(SelectOrSetQuery query) {
   return SqlStatement{std::move(std::get<SetQuery>(query))};
 }
 
-core::Result<SqlStatement> parser_data_change_statement(SqlParser& p) {
+base::Result<SqlStatement> parser_data_change_statement(SqlParser& p) {
   using dispatch_detail::wrap;
   if (p.peek_keyword("insert")) return wrap(sql_parse_insert(p));
   if (p.peek_keyword("update")) return wrap(sql_parse_update(p));
@@ -172,9 +172,9 @@ void parser_skip_work_or_transaction(SqlParser& p) {
   if (p.peek_keyword("work") || p.peek_keyword("transaction")) p.advance();
 }
 
-core::Result<SqlStatement> parser_statement(SqlParser& p) {
+base::Result<SqlStatement> parser_statement(SqlParser& p) {
   SqlNestingScope scope(p);
-  if (!scope.status()) return core::fail(scope.status().error());
+  if (!scope.status()) return base::fail(scope.status().error());
   for (const auto& entry : dispatch_detail::kFirstWords) {
     if (p.peek_keyword(entry.word)) return entry.read(p);
   }

@@ -6,7 +6,7 @@
 // never consumed: the statement and script entries deal with it.
 #pragma once
 
-#include "core/error.h"
+#include "base/error.h"
 #include "sql/ast/statement.h"
 #include "sql/parser/parser.h"
 #include "sql/parser/statement/select/set_query.h"
@@ -15,14 +15,14 @@ namespace quorvyn::sql {
 
 // Cursor on the statement's first token; on success it stands on the first
 // token after the statement.
-core::Result<SqlStatement> parser_statement(SqlParser& p);
+base::Result<SqlStatement> parser_statement(SqlParser& p);
 
 // If the token at the cursor is the word WORK or TRANSACTION, consumes it.
 void parser_skip_work_or_transaction(SqlParser& p);
 
 // INSERT, UPDATE, DELETE or MERGE at the cursor, read by its own parser; also
 // the body of a WITH.
-core::Result<SqlStatement> parser_data_change_statement(SqlParser& p);
+base::Result<SqlStatement> parser_data_change_statement(SqlParser& p);
 
 // The `Select` or `SetQuery` statement of a parsed query.
 SqlStatement sql_statement_from_query(SelectOrSetQuery query);

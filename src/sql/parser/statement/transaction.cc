@@ -6,7 +6,7 @@ namespace quorvyn::sql {
 namespace transaction_detail {
 
 // ISOLATION LEVEL has been read; reads the level itself.
-core::Result<IsolationChoice> read_isolation_level(SqlParser& p) {
+base::Result<IsolationChoice> read_isolation_level(SqlParser& p) {
   if (p.peek_keyword("serializable")) {
     p.advance();
     return IsolationChoice::Serializable;
@@ -17,7 +17,7 @@ core::Result<IsolationChoice> read_isolation_level(SqlParser& p) {
   }
   if (p.peek_keyword("repeatable")) {
     p.advance();
-    if (auto st = p.expect_keyword("read"); !st) return core::fail(st.error());
+    if (auto st = p.expect_keyword("read"); !st) return base::fail(st.error());
     return IsolationChoice::Snapshot;
   }
   if (p.peek_keyword("read")) {
@@ -26,21 +26,21 @@ core::Result<IsolationChoice> read_isolation_level(SqlParser& p) {
       p.advance();
       return IsolationChoice::ReadCommitted;
     }
-    return core::fail(SqlParser::syntax_error("expected READ COMMITTED or READ UNCOMMITTED"));
+    return base::fail(SqlParser::syntax_error("expected READ COMMITTED or READ UNCOMMITTED"));
   }
-  return core::fail(
+  return base::fail(
       SqlParser::syntax_error("expected an isolation level: REPEATABLE READ, READ COMMITTED or READ UNCOMMITTED"));
 }
 
-core::Result<SqlStatement> txn_with_modes(SqlParser& p, TxnOp (*op_for)(IsolationChoice)) {
+base::Result<SqlStatement> txn_with_modes(SqlParser& p, TxnOp (*op_for)(IsolationChoice)) {
   auto choice = sql_parse_transaction_modes(p);
-  if (!choice) return core::fail(choice.error());
+  if (!choice) return base::fail(choice.error());
   return SqlStatement{op_for(*choice)};
 }
 
-core::Result<SqlStatement> savepoint_named(SqlParser& p, SavepointAction::Kind kind) {
+base::Result<SqlStatement> savepoint_named(SqlParser& p, SavepointAction::Kind kind) {
   auto name = p.expect_identifier();
-  if (!name) return core::fail(name.error());
+  if (!name) return base::fail(name.error());
   return SqlStatement{SavepointAction{kind, std::move(*name)}};
 }
 
@@ -70,20 +70,20 @@ TxnOp sql_txn_set_op(IsolationChoice c) {
   return TxnOp::SetIsolation;
 }
 
-core::Result<IsolationChoice> sql_parse_transaction_modes(SqlParser& p) {
+base::Result<IsolationChoice> sql_parse_transaction_modes(SqlParser& p) {
   IsolationChoice choice = IsolationChoice::Snapshot;
   while (true) {
     if (p.peek_keyword("read") && p.peek_keyword_after("write")) {
       p.advance();
       p.advance();
     } else if (p.peek_keyword("read") && p.peek_keyword_after("only")) {
-      return core::fail(
+      return base::fail(
           SqlParser::syntax_error("READ ONLY transactions are not supported: send reads as queries instead"));
     } else if (p.peek_keyword("isolation")) {
       p.advance();
-      if (auto st = p.expect_keyword("level"); !st) return core::fail(st.error());
+      if (auto st = p.expect_keyword("level"); !st) return base::fail(st.error());
       auto level = transaction_detail::read_isolation_level(p);
-      if (!level) return core::fail(level.error());
+      if (!level) return base::fail(level.error());
       choice = *level;
     } else {
       return choice;
@@ -92,37 +92,37 @@ core::Result<IsolationChoice> sql_parse_transaction_modes(SqlParser& p) {
   }
 }
 
-core::Result<SqlStatement> sql_parse_begin(SqlParser& p) {
-  if (auto st = p.expect_keyword("begin"); !st) return core::fail(st.error());
+base::Result<SqlStatement> sql_parse_begin(SqlParser& p) {
+  if (auto st = p.expect_keyword("begin"); !st) return base::fail(st.error());
   parser_skip_work_or_transaction(p);
   return transaction_detail::txn_with_modes(p, sql_txn_begin_op);
 }
 
-core::Result<SqlStatement> sql_parse_start_transaction(SqlParser& p) {
-  if (auto st = p.expect_keyword("start"); !st) return core::fail(st.error());
-  if (auto st = p.expect_keyword("transaction"); !st) return core::fail(st.error());
+base::Result<SqlStatement> sql_parse_start_transaction(SqlParser& p) {
+  if (auto st = p.expect_keyword("start"); !st) return base::fail(st.error());
+  if (auto st = p.expect_keyword("transaction"); !st) return base::fail(st.error());
   return transaction_detail::txn_with_modes(p, sql_txn_begin_op);
 }
 
-core::Result<SqlStatement> sql_parse_set_transaction(SqlParser& p) {
-  if (auto st = p.expect_keyword("set"); !st) return core::fail(st.error());
+base::Result<SqlStatement> sql_parse_set_transaction(SqlParser& p) {
+  if (auto st = p.expect_keyword("set"); !st) return base::fail(st.error());
   if (p.peek_keyword("session")) {
     p.advance();
-    if (auto st = p.expect_keyword("characteristics"); !st) return core::fail(st.error());
-    if (auto st = p.expect_keyword("as"); !st) return core::fail(st.error());
+    if (auto st = p.expect_keyword("characteristics"); !st) return base::fail(st.error());
+    if (auto st = p.expect_keyword("as"); !st) return base::fail(st.error());
   }
-  if (auto st = p.expect_keyword("transaction"); !st) return core::fail(st.error());
+  if (auto st = p.expect_keyword("transaction"); !st) return base::fail(st.error());
   return transaction_detail::txn_with_modes(p, sql_txn_set_op);
 }
 
-core::Result<SqlStatement> sql_parse_commit(SqlParser& p) {
-  if (auto st = p.expect_keyword("commit"); !st) return core::fail(st.error());
+base::Result<SqlStatement> sql_parse_commit(SqlParser& p) {
+  if (auto st = p.expect_keyword("commit"); !st) return base::fail(st.error());
   parser_skip_work_or_transaction(p);
   return SqlStatement{TxnOp::Commit};
 }
 
-core::Result<SqlStatement> sql_parse_rollback(SqlParser& p) {
-  if (auto st = p.expect_keyword("rollback"); !st) return core::fail(st.error());
+base::Result<SqlStatement> sql_parse_rollback(SqlParser& p) {
+  if (auto st = p.expect_keyword("rollback"); !st) return base::fail(st.error());
   parser_skip_work_or_transaction(p);
   if (!p.peek_keyword("to")) return SqlStatement{TxnOp::Rollback};
   p.advance();
@@ -130,13 +130,13 @@ core::Result<SqlStatement> sql_parse_rollback(SqlParser& p) {
   return transaction_detail::savepoint_named(p, SavepointAction::Kind::RollbackTo);
 }
 
-core::Result<SqlStatement> sql_parse_savepoint(SqlParser& p) {
-  if (auto st = p.expect_keyword("savepoint"); !st) return core::fail(st.error());
+base::Result<SqlStatement> sql_parse_savepoint(SqlParser& p) {
+  if (auto st = p.expect_keyword("savepoint"); !st) return base::fail(st.error());
   return transaction_detail::savepoint_named(p, SavepointAction::Kind::Set);
 }
 
-core::Result<SqlStatement> sql_parse_release(SqlParser& p) {
-  if (auto st = p.expect_keyword("release"); !st) return core::fail(st.error());
+base::Result<SqlStatement> sql_parse_release(SqlParser& p) {
+  if (auto st = p.expect_keyword("release"); !st) return base::fail(st.error());
   if (p.peek_keyword("savepoint")) p.advance();
   return transaction_detail::savepoint_named(p, SavepointAction::Kind::Release);
 }

@@ -6,7 +6,7 @@
 // or name; whatever follows is the caller's.
 #pragma once
 
-#include "core/error.h"
+#include "base/error.h"
 #include "sql/ast/statement.h"
 #include "sql/parser/parser.h"
 
@@ -15,16 +15,16 @@ namespace quorvyn::sql {
 // Reads modes (READ WRITE, ISOLATION LEVEL ..., optionally comma-separated)
 // until a token that is not one; an empty list is the snapshot choice and the
 // last ISOLATION LEVEL written wins.
-core::Result<IsolationChoice> sql_parse_transaction_modes(SqlParser& p);
+base::Result<IsolationChoice> sql_parse_transaction_modes(SqlParser& p);
 
-core::Result<SqlStatement> sql_parse_begin(SqlParser& p);
-core::Result<SqlStatement> sql_parse_start_transaction(SqlParser& p);
+base::Result<SqlStatement> sql_parse_begin(SqlParser& p);
+base::Result<SqlStatement> sql_parse_start_transaction(SqlParser& p);
 // SET TRANSACTION ... and SET SESSION CHARACTERISTICS AS TRANSACTION ...
-core::Result<SqlStatement> sql_parse_set_transaction(SqlParser& p);
-core::Result<SqlStatement> sql_parse_commit(SqlParser& p);
+base::Result<SqlStatement> sql_parse_set_transaction(SqlParser& p);
+base::Result<SqlStatement> sql_parse_commit(SqlParser& p);
 // ROLLBACK [WORK | TRANSACTION] [TO [SAVEPOINT] name]
-core::Result<SqlStatement> sql_parse_rollback(SqlParser& p);
-core::Result<SqlStatement> sql_parse_savepoint(SqlParser& p);
-core::Result<SqlStatement> sql_parse_release(SqlParser& p);
+base::Result<SqlStatement> sql_parse_rollback(SqlParser& p);
+base::Result<SqlStatement> sql_parse_savepoint(SqlParser& p);
+base::Result<SqlStatement> sql_parse_release(SqlParser& p);
 
 }  // namespace quorvyn::sql

@@ -4,18 +4,18 @@
 // and consumes nothing after the statement.
 #pragma once
 
-#include "core/error.h"
+#include "base/error.h"
 #include "sql/ast/statement.h"
 #include "sql/parser/parser.h"
 
 namespace quorvyn::sql {
 
-core::Result<SqlStatement> sql_parse_truncate(SqlParser& p);
-core::Result<SqlStatement> sql_parse_show(SqlParser& p);
-core::Result<SqlStatement> sql_parse_reindex(SqlParser& p);
-core::Result<SqlStatement> sql_parse_analyze(SqlParser& p);
-core::Result<SqlStatement> sql_parse_explain(SqlParser& p);
+base::Result<SqlStatement> sql_parse_truncate(SqlParser& p);
+base::Result<SqlStatement> sql_parse_show(SqlParser& p);
+base::Result<SqlStatement> sql_parse_reindex(SqlParser& p);
+base::Result<SqlStatement> sql_parse_analyze(SqlParser& p);
+base::Result<SqlStatement> sql_parse_explain(SqlParser& p);
 // Cursor on TYPE, SCHEMA or DATABASE (CREATE already read).
-core::Result<SqlStatement> sql_parse_create_object(SqlParser& p);
+base::Result<SqlStatement> sql_parse_create_object(SqlParser& p);
 
 }  // namespace quorvyn::sql

@@ -13,26 +13,26 @@ namespace with_detail {
 
 constexpr std::string_view kWithContext = "a WITH query";
 
-core::Result<std::vector<std::string>> read_column_names(SqlParser& p) {
+base::Result<std::vector<std::string>> read_column_names(SqlParser& p) {
   p.advance();  // (
   std::vector<std::string> columns;
   auto first = p.expect_identifier();
-  if (!first) return core::fail(first.error());
+  if (!first) return base::fail(first.error());
   columns.push_back(std::move(*first));
   while (p.peek_symbol(',')) {
     p.advance();
     auto next = p.expect_identifier();
-    if (!next) return core::fail(next.error());
+    if (!next) return base::fail(next.error());
     columns.push_back(std::move(*next));
   }
-  if (auto st = p.expect_symbol(')'); !st) return core::fail(st.error());
+  if (auto st = p.expect_symbol(')'); !st) return base::fail(st.error());
   return columns;
 }
 
-core::Result<std::optional<bool>> read_materialized(SqlParser& p) {
+base::Result<std::optional<bool>> read_materialized(SqlParser& p) {
   if (p.peek_keyword("not")) {
     p.advance();
-    if (auto st = p.expect_keyword("materialized"); !st) return core::fail(st.error());
+    if (auto st = p.expect_keyword("materialized"); !st) return base::fail(st.error());
     return std::optional<bool>{false};
   }
   if (p.peek_keyword("materialized")) {
@@ -43,9 +43,9 @@ core::Result<std::optional<bool>> read_materialized(SqlParser& p) {
 }
 
 // After the base SELECT, cursor on UNION.
-core::Status read_recursive_step(SqlParser& p, Cte& cte) {
+base::Status read_recursive_step(SqlParser& p, Cte& cte) {
   if (cte.materialized == false) {
-    return core::fail(SqlParser::syntax_error(
+    return base::fail(SqlParser::syntax_error(
         fmt::format("WITH RECURSIVE `{}` cannot be NOT MATERIALIZED: a query that reads its own rows has to be "
                     "evaluated into them",
                     cte.name)));
@@ -57,7 +57,7 @@ core::Status read_recursive_step(SqlParser& p, Cte& cte) {
     step.all = true;
   }
   auto second = sql_parse_select(p);
-  if (!second) return core::fail(second.error());
+  if (!second) return base::fail(second.error());
   if (auto st = sql_refuse_set_operation_here(p); !st) return st;
   if (auto st = sql_refuse_for_update_in(cte.select.for_update, kWithContext); !st) return st;
   if (auto st = sql_refuse_for_update_in(second->for_update, kWithContext); !st) return st;
@@ -68,70 +68,70 @@ core::Status read_recursive_step(SqlParser& p, Cte& cte) {
   return {};
 }
 
-core::Status finish_plain_query(SqlParser& p, Cte& cte) {
+base::Status finish_plain_query(SqlParser& p, Cte& cte) {
   if (auto st = sql_refuse_set_operation_here(p); !st) return st;
   if (auto st = sql_refuse_for_update_in(cte.select.for_update, kWithContext); !st) return st;
   if (auto st = p.expect_symbol(')'); !st) return st;
   if (cte.select.from == cte.name) {
-    return core::fail(SqlParser::syntax_error(
+    return base::fail(SqlParser::syntax_error(
         fmt::format("`{}` reads itself: WITH RECURSIVE is not supported in this release", cte.name)));
   }
   if (cte.materialized == true) return {};
   auto checked = check_view_body(std::move(cte.select));
   if (auto* refusal = std::get_if<std::string>(&checked)) {
-    return core::fail(SqlParser::syntax_error(fmt::format("WITH `{}`: {}", cte.name, *refusal)));
+    return base::fail(SqlParser::syntax_error(fmt::format("WITH `{}`: {}", cte.name, *refusal)));
   }
   cte.select = std::move(std::get<Select>(checked));
   return {};
 }
 
-core::Result<Cte> read_cte(SqlParser& p, bool recursive_mode, const std::vector<Cte>& earlier) {
+base::Result<Cte> read_cte(SqlParser& p, bool recursive_mode, const std::vector<Cte>& earlier) {
   Cte cte;
   auto name = p.expect_identifier();
-  if (!name) return core::fail(name.error());
+  if (!name) return base::fail(name.error());
   cte.name = std::move(*name);
   for (const Cte& e : earlier) {
     if (e.name == cte.name) {
-      return core::fail(SqlParser::syntax_error(fmt::format("WITH names `{}` twice", cte.name)));
+      return base::fail(SqlParser::syntax_error(fmt::format("WITH names `{}` twice", cte.name)));
     }
   }
   if (p.peek_symbol('(')) {
     auto columns = read_column_names(p);
-    if (!columns) return core::fail(columns.error());
+    if (!columns) return base::fail(columns.error());
     cte.columns = std::move(*columns);
   }
-  if (auto st = p.expect_keyword("as"); !st) return core::fail(st.error());
+  if (auto st = p.expect_keyword("as"); !st) return base::fail(st.error());
   auto materialized = read_materialized(p);
-  if (!materialized) return core::fail(materialized.error());
+  if (!materialized) return base::fail(materialized.error());
   cte.materialized = *materialized;
-  if (auto st = p.expect_symbol('('); !st) return core::fail(st.error());
+  if (auto st = p.expect_symbol('('); !st) return base::fail(st.error());
   auto select = sql_parse_select(p);
-  if (!select) return core::fail(select.error());
+  if (!select) return base::fail(select.error());
   cte.select = std::move(*select);
   auto st = recursive_mode && p.peek_keyword("union") ? read_recursive_step(p, cte) : finish_plain_query(p, cte);
-  if (!st) return core::fail(st.error());
+  if (!st) return base::fail(st.error());
   return cte;
 }
 
-core::Result<SqlStatement> read_body(SqlParser& p) {
+base::Result<SqlStatement> read_body(SqlParser& p) {
   if (p.peek_keyword("select")) {
     auto q = sql_parse_select_or_set_query(p);
-    if (!q) return core::fail(q.error());
+    if (!q) return base::fail(q.error());
     return sql_statement_from_query(std::move(*q));
   }
   if (p.peek_keyword("insert") || p.peek_keyword("update") || p.peek_keyword("delete") || p.peek_keyword("merge")) {
     return parser_data_change_statement(p);
   }
-  return core::fail(SqlParser::syntax_error(
+  return base::fail(SqlParser::syntax_error(
       fmt::format("WITH is followed by SELECT, INSERT, UPDATE, DELETE or MERGE, got {}", p.next_debug())));
 }
 
 }  // namespace with_detail
 
-core::Result<SqlStatement> sql_parse_with(SqlParser& p) {
+base::Result<SqlStatement> sql_parse_with(SqlParser& p) {
   SqlNestingScope scope(p);
-  if (!scope.status()) return core::fail(scope.status().error());
-  if (auto st = p.expect_keyword("with"); !st) return core::fail(st.error());
+  if (!scope.status()) return base::fail(scope.status().error());
+  if (auto st = p.expect_keyword("with"); !st) return base::fail(st.error());
   bool recursive_mode = false;
   if (p.peek_keyword("recursive")) {
     p.advance();
@@ -140,7 +140,7 @@ core::Result<SqlStatement> sql_parse_with(SqlParser& p) {
   std::vector<Cte> ctes;
   while (true) {
     auto cte = with_detail::read_cte(p, recursive_mode, ctes);
-    if (!cte) return core::fail(cte.error());
+    if (!cte) return base::fail(cte.error());
     ctes.push_back(std::move(*cte));
     if (!p.peek_symbol(',')) break;
     p.advance();

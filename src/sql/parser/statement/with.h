@@ -5,13 +5,13 @@
 // stored-view body rules, since it is expanded into the statement like a view.
 #pragma once
 
-#include "core/error.h"
+#include "base/error.h"
 #include "sql/ast/statement.h"
 #include "sql/parser/parser.h"
 
 namespace quorvyn::sql {
 
 // Cursor on WITH; on success the cursor stands after the body statement.
-core::Result<SqlStatement> sql_parse_with(SqlParser& p);
+base::Result<SqlStatement> sql_parse_with(SqlParser& p);
 
 }  // namespace quorvyn::sql

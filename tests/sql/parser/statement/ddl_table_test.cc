@@ -298,7 +298,7 @@ TEST(CreateTableParser, Refusals) {
     auto t = create_table(c.sql);
     EXPECT_EQ(error_of(t), c.message) << c.sql;
     if (!t) {
-      EXPECT_EQ(t.error().kind(), core::EngineError::Kind::InvalidRequest);
+      EXPECT_EQ(t.error().kind(), base::EngineError::Kind::InvalidRequest);
     }
   }
 }

@@ -24,9 +24,9 @@ inline SqlParser parser_for(std::string_view text) {
 }
 
 template <typename T>
-core::Result<T> whole(SqlParser& p, core::Result<T> r) {
+base::Result<T> whole(SqlParser& p, base::Result<T> r) {
   if (r && !p.at_end()) {
-    return core::fail(core::EngineError::invalid_request(fmt::format("trailing {}", p.next_debug())));
+    return base::fail(base::EngineError::invalid_request(fmt::format("trailing {}", p.next_debug())));
   }
   return r;
 }
@@ -40,18 +40,18 @@ inline bool take_prefix(SqlParser& p, std::initializer_list<std::string_view> wo
   return ine && *ine;
 }
 
-inline core::Result<CreateTable> create_table(std::string_view text) {
+inline base::Result<CreateTable> create_table(std::string_view text) {
   auto p = parser_for(text);
   const bool ine = take_prefix(p, {"create", "table"});
   return whole(p, sql_parse_create_table(p, ine));
 }
 
-inline core::Result<AlterTable> alter_table(std::string_view text) {
+inline base::Result<AlterTable> alter_table(std::string_view text) {
   auto p = parser_for(text);
   return whole(p, sql_parse_alter_table(p));
 }
 
-inline core::Result<CreateIndex> create_index(std::string_view text) {
+inline base::Result<CreateIndex> create_index(std::string_view text) {
   auto p = parser_for(text);
   (void)p.expect_keyword("create");
   const bool unique = p.peek_keyword("unique");
@@ -60,27 +60,27 @@ inline core::Result<CreateIndex> create_index(std::string_view text) {
   return whole(p, sql_parse_create_index(p, unique, ine));
 }
 
-inline core::Result<CreateView> create_view(std::string_view text) {
+inline base::Result<CreateView> create_view(std::string_view text) {
   auto p = parser_for(text);
   const bool ine = take_prefix(p, {"create", "view"});
   return whole(p, sql_parse_create_view(p, ine));
 }
 
 // The AS / LIKE form; none (with the cursor unmoved) when it is not that form.
-inline core::Result<std::optional<CreateTableAs>> create_table_as(std::string_view text) {
+inline base::Result<std::optional<CreateTableAs>> create_table_as(std::string_view text) {
   auto p = parser_for(text);
   const bool ine = take_prefix(p, {"create", "table"});
   const std::size_t start = p.cursor();
   auto r = sql_parse_create_table_as(p, ine);
   if (r && !*r) {
-    if (p.cursor() != start) return core::fail(core::EngineError::invalid_request("cursor moved"));
+    if (p.cursor() != start) return base::fail(base::EngineError::invalid_request("cursor moved"));
     return r;
   }
   return whole(p, std::move(r));
 }
 
 template <typename T>
-std::string error_of(const core::Result<T>& r) {
+std::string error_of(const base::Result<T>& r) {
   return r ? std::string("parsed") : r.error().message();
 }
 

@@ -122,7 +122,7 @@ std::string merge_text(const Merge& m) {
 
 // Parses the whole of `text` with `parse` and renders the tree, or "ERR: <message>".
 template <typename T>
-std::string dml_result(std::string_view text, const std::function<core::Result<T>(SqlParser&)>& parse,
+std::string dml_result(std::string_view text, const std::function<base::Result<T>(SqlParser&)>& parse,
                        const std::function<std::string(const T&)>& render) {
   auto tokens = sql_tokenize(text);
   if (!tokens) return "ERR: " + tokens.error().message();

@@ -44,13 +44,13 @@ inline std::string where_text(const WhereClause& w) {
 }
 
 // Parses `text` (which starts with WHERE) and requires every token to be used.
-inline core::Result<WhereClause> parse_where_text(std::string_view text, std::vector<SqlValue> params = {}) {
+inline base::Result<WhereClause> parse_where_text(std::string_view text, std::vector<SqlValue> params = {}) {
   auto tokens = sql_tokenize(text);
-  if (!tokens) return core::fail(tokens.error());
+  if (!tokens) return base::fail(tokens.error());
   SqlParser p(std::move(*tokens), std::move(params));
   auto w = sql_parse_where(p);
   if (!w) return w;
-  if (!p.at_end()) return core::fail(SqlParser::syntax_error("left over: " + p.next_debug()));
+  if (!p.at_end()) return base::fail(SqlParser::syntax_error("left over: " + p.next_debug()));
   return w;
 }
 

@@ -4,19 +4,19 @@
 
 #include <string_view>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "sql/ast/ddl.h"
 #include "sql/parser/parser.h"
 
 namespace quorvyn::sql {
 
 // The cursor is on the column name; `table` is used only in messages.
-core::Result<AlterAction::AddColumn> sql_parse_add_column(SqlParser& p, std::string_view table);
+base::Result<AlterAction::AddColumn> sql_parse_add_column(SqlParser& p, std::string_view table);
 
 // Refuses DEFERRABLE / INITIALLY / NOT [VALID] at the cursor; consumes nothing.
-core::Status sql_refuse_constraint_suffix(const SqlParser& p);
+base::Status sql_refuse_constraint_suffix(const SqlParser& p);
 
 // The cursor is on TYPE.
-core::Result<AlterAction::AlterType> sql_parse_alter_column_type(SqlParser& p, std::string column);
+base::Result<AlterAction::AlterType> sql_parse_alter_column_type(SqlParser& p, std::string column);
 
 }  // namespace quorvyn::sql

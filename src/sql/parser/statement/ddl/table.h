@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "sql/ast/ddl.h"
 #include "sql/parser/parser.h"
 
@@ -16,29 +16,29 @@ namespace quorvyn::sql {
 
 // The cursor is on the table name ("CREATE TABLE [IF NOT EXISTS]" is taken);
 // it ends after the closing parenthesis of the element list.
-core::Result<CreateTable> sql_parse_create_table(SqlParser& p, bool if_not_exists);
+base::Result<CreateTable> sql_parse_create_table(SqlParser& p, bool if_not_exists);
 
 // One column definition. A CHECK written in it is appended to `checks`, a
 // REFERENCES to `foreign_keys`.
-core::Result<ColumnDef> sql_parse_column_def(SqlParser& p, std::vector<CheckConstraint>& checks,
+base::Result<ColumnDef> sql_parse_column_def(SqlParser& p, std::vector<CheckConstraint>& checks,
                                              std::vector<ForeignKey>& foreign_keys);
 
 // The literal after DEFAULT; clock readings and expressions are refused.
-core::Result<SqlValue> sql_parse_column_default(SqlParser& p, std::string_view column);
+base::Result<SqlValue> sql_parse_column_default(SqlParser& p, std::string_view column);
 
 // "(" name { "," name } ")"; `label` names the clause in the message.
-core::Result<std::vector<std::string>> sql_parse_name_list(SqlParser& p, std::string_view label);
+base::Result<std::vector<std::string>> sql_parse_name_list(SqlParser& p, std::string_view label);
 
 // REFERENCES parent (column) and its tail.
-core::Result<ForeignKey> sql_parse_references(SqlParser& p, std::optional<std::string> constraint_name,
+base::Result<ForeignKey> sql_parse_references(SqlParser& p, std::optional<std::string> constraint_name,
                                               std::string column);
 
 // The ON DELETE / ON UPDATE actions and deferrability words after REFERENCES.
-core::Result<ForeignKey> sql_parse_fk_tail(SqlParser& p, std::optional<std::string> constraint_name, std::string column,
+base::Result<ForeignKey> sql_parse_fk_tail(SqlParser& p, std::optional<std::string> constraint_name, std::string column,
                                            std::string parent_table, std::string parent_column);
 
 // "(" boolean expression ")".
-core::Result<RowExpr> sql_parse_paren_expr(SqlParser& p);
+base::Result<RowExpr> sql_parse_paren_expr(SqlParser& p);
 
 // CAST(json_build_array(c1, ..., cn) AS text): the value of a hidden key column.
 RowExpr sql_composite_key_expr(const std::vector<std::string>& columns);

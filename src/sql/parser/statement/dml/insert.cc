@@ -14,51 +14,51 @@ namespace quorvyn::sql {
 namespace insert_detail {
 
 // After an item of a parenthesized list: true when `,` continues it, false at `)`.
-core::Result<bool> list_continues(SqlParser& p) {
+base::Result<bool> list_continues(SqlParser& p) {
   auto t = p.next_token();
   if (t && t->is_sym(',')) return true;
   if (t && t->is_sym(')')) return false;
-  return core::fail(
+  return base::fail(
       SqlParser::syntax_error(fmt::format("expected `,` or `)`, got {}", sql_token_opt_debug(t ? &*t : nullptr))));
 }
 
-core::Result<std::vector<std::string>> column_list(SqlParser& p) {
+base::Result<std::vector<std::string>> column_list(SqlParser& p) {
   p.advance();  // (
   std::vector<std::string> names;
   while (true) {
     auto name = p.expect_identifier();
-    if (!name) return core::fail(name.error());
+    if (!name) return base::fail(name.error());
     names.push_back(std::move(*name));
     auto more = list_continues(p);
-    if (!more) return core::fail(more.error());
+    if (!more) return base::fail(more.error());
     if (!*more) return names;
   }
 }
 
-core::Result<InsertSource> query_source(SqlParser& p) {
+base::Result<InsertSource> query_source(SqlParser& p) {
   auto select = sql_parse_select(p);
-  if (!select) return core::fail(select.error());
-  if (auto st = sql_refuse_set_operation_here(p); !st) return core::fail(st.error());
-  if (auto st = sql_refuse_for_update_in(select->for_update, "INSERT ... SELECT"); !st) return core::fail(st.error());
+  if (!select) return base::fail(select.error());
+  if (auto st = sql_refuse_set_operation_here(p); !st) return base::fail(st.error());
+  if (auto st = sql_refuse_for_update_in(select->for_update, "INSERT ... SELECT"); !st) return base::fail(st.error());
   return InsertSource{InsertSource::Query{std::move(*select)}};
 }
 
-core::Result<InsertSource> values_source(SqlParser& p) {
-  if (auto st = p.expect_keyword("values"); !st) return core::fail(st.error());
+base::Result<InsertSource> values_source(SqlParser& p) {
+  if (auto st = p.expect_keyword("values"); !st) return base::fail(st.error());
   InsertSource::Values values;
   while (true) {
-    if (auto st = p.expect_symbol('('); !st) return core::fail(st.error());
+    if (auto st = p.expect_symbol('('); !st) return base::fail(st.error());
     std::vector<SqlValue> row;
     while (true) {
       auto v = parse_value(p);
-      if (!v) return core::fail(v.error());
+      if (!v) return base::fail(v.error());
       row.push_back(std::move(*v));
       auto more = list_continues(p);
-      if (!more) return core::fail(more.error());
+      if (!more) return base::fail(more.error());
       if (!*more) break;
     }
     if (!values.rows.empty() && row.size() != values.rows.front().size()) {
-      return core::fail(SqlParser::syntax_error(
+      return base::fail(SqlParser::syntax_error(
           fmt::format("every VALUES tuple must have the same number of values: tuple 1 has {}, tuple {} has {}",
                       values.rows.front().size(), values.rows.size() + 1, row.size())));
     }
@@ -71,42 +71,42 @@ core::Result<InsertSource> values_source(SqlParser& p) {
 
 }  // namespace insert_detail
 
-core::Result<Insert> sql_parse_insert(SqlParser& p) {
-  if (auto st = p.expect_keyword("insert"); !st) return core::fail(st.error());
-  if (auto st = p.expect_keyword("into"); !st) return core::fail(st.error());
+base::Result<Insert> sql_parse_insert(SqlParser& p) {
+  if (auto st = p.expect_keyword("insert"); !st) return base::fail(st.error());
+  if (auto st = p.expect_keyword("into"); !st) return base::fail(st.error());
   Insert out;
   auto table = p.parse_dotted_name_lenient();
-  if (!table) return core::fail(table.error());
+  if (!table) return base::fail(table.error());
   out.table = std::move(*table);
   if (p.peek_symbol('(')) {
     auto columns = insert_detail::column_list(p);
-    if (!columns) return core::fail(columns.error());
+    if (!columns) return base::fail(columns.error());
     out.columns = std::move(*columns);
   }
   auto source = p.peek_keyword("select") || p.peek_keyword("with") ? insert_detail::query_source(p)
                                                                    : insert_detail::values_source(p);
-  if (!source) return core::fail(source.error());
+  if (!source) return base::fail(source.error());
   out.source = std::move(*source);
   if (p.peek_keyword("on")) {
     auto conflict = sql_parse_on_conflict(p);
-    if (!conflict) return core::fail(conflict.error());
+    if (!conflict) return base::fail(conflict.error());
     out.on_conflict = std::move(*conflict);
   }
   auto returning = sql_parse_returning(p);
-  if (!returning) return core::fail(returning.error());
+  if (!returning) return base::fail(returning.error());
   out.returning = std::move(*returning);
   return out;
 }
 
-core::Result<OnConflict> sql_parse_on_conflict(SqlParser& p) {
-  if (auto st = p.expect_keyword("on"); !st) return core::fail(st.error());
+base::Result<OnConflict> sql_parse_on_conflict(SqlParser& p) {
+  if (auto st = p.expect_keyword("on"); !st) return base::fail(st.error());
   if (p.peek_keyword("duplicate")) {
-    return core::fail(SqlParser::syntax_error(
+    return base::fail(SqlParser::syntax_error(
         "ON DUPLICATE KEY UPDATE is MySQL's spelling; write ON CONFLICT (<key>) DO UPDATE SET c = EXCLUDED.c"));
   }
-  if (auto st = p.expect_keyword("conflict"); !st) return core::fail(st.error());
+  if (auto st = p.expect_keyword("conflict"); !st) return base::fail(st.error());
   if (p.peek_keyword("on")) {
-    return core::fail(
+    return base::fail(
         SqlParser::syntax_error("ON CONFLICT ON CONSTRAINT is not supported; name the column, as ON CONFLICT (c)"));
   }
   OnConflict out;
@@ -115,27 +115,27 @@ core::Result<OnConflict> sql_parse_on_conflict(SqlParser& p) {
     std::string target;
     while (true) {
       auto name = p.expect_identifier();
-      if (!name) return core::fail(name.error());
+      if (!name) return base::fail(name.error());
       if (!target.empty()) target += ',';
       target += *name;
       if (!p.peek_symbol(',')) break;
       p.advance();
     }
-    if (auto st = p.expect_symbol(')'); !st) return core::fail(st.error());
+    if (auto st = p.expect_symbol(')'); !st) return base::fail(st.error());
     out.target = std::move(target);
   }
-  if (auto st = p.expect_keyword("do"); !st) return core::fail(st.error());
+  if (auto st = p.expect_keyword("do"); !st) return base::fail(st.error());
   if (p.peek_keyword("nothing")) {
     p.advance();
     out.action = ConflictAction{ConflictAction::Nothing{}};
     return out;
   }
-  if (auto st = p.expect_keyword("update"); !st) return core::fail(st.error());
-  if (auto st = p.expect_keyword("set"); !st) return core::fail(st.error());
+  if (auto st = p.expect_keyword("update"); !st) return base::fail(st.error());
+  if (auto st = p.expect_keyword("set"); !st) return base::fail(st.error());
   auto assignments = sql_parse_set_assignments(p);
-  if (!assignments) return core::fail(assignments.error());
+  if (!assignments) return base::fail(assignments.error());
   if (p.peek_keyword("where")) {
-    return core::fail(SqlParser::syntax_error(
+    return base::fail(SqlParser::syntax_error(
         "ON CONFLICT ... DO UPDATE ... WHERE is not supported in this release; the update applies to every "
         "conflicting row"));
   }

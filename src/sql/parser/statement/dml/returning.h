@@ -3,13 +3,13 @@
 
 #include <optional>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "sql/ast/dml.h"
 #include "sql/parser/parser.h"
 
 namespace quorvyn::sql {
 
 // No clause (and nothing consumed) unless the cursor is on RETURNING.
-core::Result<std::optional<Returning>> sql_parse_returning(SqlParser& p);
+base::Result<std::optional<Returning>> sql_parse_returning(SqlParser& p);
 
 }  // namespace quorvyn::sql

@@ -4,19 +4,19 @@
 
 #include <vector>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "sql/ast/dml.h"
 #include "sql/parser/parser.h"
 
 namespace quorvyn::sql {
 
-core::Result<Update> sql_parse_update(SqlParser& p);
-core::Result<Delete> sql_parse_delete(SqlParser& p);
+base::Result<Update> sql_parse_update(SqlParser& p);
+base::Result<Delete> sql_parse_delete(SqlParser& p);
 
 // Cursor on the WHERE after a USING list: column comparisons joined by AND.
-core::Result<std::vector<JoinCond>> sql_parse_delete_using_where(SqlParser& p);
+base::Result<std::vector<JoinCond>> sql_parse_delete_using_where(SqlParser& p);
 
 // A SET list: `column = expr` pairs separated by `,` (at least one).
-core::Result<std::vector<Assignment>> sql_parse_set_assignments(SqlParser& p);
+base::Result<std::vector<Assignment>> sql_parse_set_assignments(SqlParser& p);
 
 }  // namespace quorvyn::sql

@@ -11,7 +11,7 @@
 namespace quorvyn::sql {
 namespace clauses_detail {
 
-core::EngineError refuse(std::string_view msg) { return SqlParser::syntax_error(msg); }
+base::EngineError refuse(std::string_view msg) { return SqlParser::syntax_error(msg); }
 
 bool is_whole_number(const SqlToken* t) { return t != nullptr && t->kind == SqlToken::Kind::Int && t->int_value >= 0; }
 
@@ -27,11 +27,11 @@ double number_token_value(const SqlToken& t) {
 
 }  // namespace clauses_detail
 
-core::Result<std::uint64_t> sql_parse_fetch_first(SqlParser& p) {
+base::Result<std::uint64_t> sql_parse_fetch_first(SqlParser& p) {
   using clauses_detail::refuse;
-  if (auto st = p.expect_keyword("fetch"); !st) return core::fail(st.error());
+  if (auto st = p.expect_keyword("fetch"); !st) return base::fail(st.error());
   if (!p.peek_keyword("first") && !p.peek_keyword("next")) {
-    return core::fail(refuse("FETCH is written `FETCH FIRST <n> ROWS ONLY`"));
+    return base::fail(refuse("FETCH is written `FETCH FIRST <n> ROWS ONLY`"));
   }
   p.advance();
   std::uint64_t count = 1;
@@ -40,49 +40,49 @@ core::Result<std::uint64_t> sql_parse_fetch_first(SqlParser& p) {
     count = static_cast<std::uint64_t>(t->int_value);
     p.advance();
   } else if (t == nullptr || t->kind != SqlToken::Kind::Word) {
-    return core::fail(refuse(fmt::format("expected a non-negative FETCH FIRST count, got {}", p.next_debug())));
+    return base::fail(refuse(fmt::format("expected a non-negative FETCH FIRST count, got {}", p.next_debug())));
   }
   if (!p.peek_keyword("row") && !p.peek_keyword("rows")) {
-    return core::fail(refuse("FETCH FIRST <n> is followed by ROWS ONLY"));
+    return base::fail(refuse("FETCH FIRST <n> is followed by ROWS ONLY"));
   }
   p.advance();
   if (p.peek_keyword("with")) {
-    return core::fail(
+    return base::fail(
         refuse("FETCH FIRST ... WITH TIES is not supported: it returns the rows past the count that tie on the sort "
                "key, and this engine cuts at exactly the count"));
   }
-  if (auto st = p.expect_keyword("only"); !st) return core::fail(st.error());
+  if (auto st = p.expect_keyword("only"); !st) return base::fail(st.error());
   return count;
 }
 
-core::Result<bool> sql_parse_for_update(SqlParser& p) {
+base::Result<bool> sql_parse_for_update(SqlParser& p) {
   using clauses_detail::refuse;
   if (!p.peek_keyword("for")) return false;
   p.advance();
   if (p.peek_keyword("no")) {
-    return core::fail(
+    return base::fail(
         refuse("`FOR NO KEY UPDATE` is not supported: this engine has one row-lock mode. Use `FOR UPDATE`, which is "
                "stronger"));
   }
   if (p.peek_keyword("key")) {
-    return core::fail(
+    return base::fail(
         refuse("`FOR KEY SHARE` is not supported: this engine has one row-lock mode, the exclusive one. Use `FOR "
                "UPDATE`, or drop the clause"));
   }
   if (p.peek_keyword("share")) {
-    return core::fail(
+    return base::fail(
         refuse("`FOR SHARE` is not supported: this engine has one row-lock mode, the exclusive one. Use `FOR "
                "UPDATE`, which is stronger, or drop the clause"));
   }
-  if (auto st = p.expect_keyword("update"); !st) return core::fail(st.error());
+  if (auto st = p.expect_keyword("update"); !st) return base::fail(st.error());
   if (p.peek_keyword("skip")) {
-    return core::fail(
+    return base::fail(
         refuse("`SKIP LOCKED` is not supported: it changes which rows the statement returns, so accepting and "
                "ignoring it would answer with rows the caller asked to be skipped. Plain `FOR UPDATE` refuses "
                "immediately when a row is already locked"));
   }
   if (p.peek_keyword("of")) {
-    return core::fail(
+    return base::fail(
         refuse("`FOR UPDATE OF <table>` is not supported: a locking SELECT here reads exactly one table, so there is "
                "no second table to restrict the lock to"));
   }
@@ -90,16 +90,16 @@ core::Result<bool> sql_parse_for_update(SqlParser& p) {
   return true;
 }
 
-core::Result<TableSample> sql_parse_tablesample(SqlParser& p) {
+base::Result<TableSample> sql_parse_tablesample(SqlParser& p) {
   using clauses_detail::refuse;
-  if (auto st = p.expect_keyword("tablesample"); !st) return core::fail(st.error());
+  if (auto st = p.expect_keyword("tablesample"); !st) return base::fail(st.error());
   TableSample sample;
   if (!p.peek_keyword("bernoulli") && !p.peek_keyword("system")) {
-    return core::fail(refuse(fmt::format("TABLESAMPLE takes BERNOULLI or SYSTEM, got {}", p.next_debug())));
+    return base::fail(refuse(fmt::format("TABLESAMPLE takes BERNOULLI or SYSTEM, got {}", p.next_debug())));
   }
   sample.method = sql_ascii_upper(p.peek()->text);
   p.advance();
-  if (auto st = p.expect_symbol('('); !st) return core::fail(st.error());
+  if (auto st = p.expect_symbol('('); !st) return base::fail(st.error());
   const SqlToken* t = p.peek();
   double percent = 0;
   if (clauses_detail::is_whole_number(t)) {
@@ -108,21 +108,21 @@ core::Result<TableSample> sql_parse_tablesample(SqlParser& p) {
     percent = clauses_detail::number_token_value(*t);
   } else {
     // A negative number is a minus sign and a number, not a percentage.
-    return core::fail(refuse(fmt::format("TABLESAMPLE takes a percentage, got {}", p.next_debug())));
+    return base::fail(refuse(fmt::format("TABLESAMPLE takes a percentage, got {}", p.next_debug())));
   }
   p.advance();
-  if (!(percent >= 0 && percent <= 100)) return core::fail(refuse("a TABLESAMPLE percentage is from 0 to 100"));
-  if (auto st = p.expect_symbol(')'); !st) return core::fail(st.error());
+  if (!(percent >= 0 && percent <= 100)) return base::fail(refuse("a TABLESAMPLE percentage is from 0 to 100"));
+  if (auto st = p.expect_symbol(')'); !st) return base::fail(st.error());
   if (p.peek_keyword("repeatable")) {
     p.advance();
-    if (auto st = p.expect_symbol('('); !st) return core::fail(st.error());
+    if (auto st = p.expect_symbol('('); !st) return base::fail(st.error());
     const SqlToken* s = p.peek();
     if (!clauses_detail::is_whole_number(s)) {
-      return core::fail(refuse(fmt::format("REPEATABLE takes a whole-number seed, got {}", p.next_debug())));
+      return base::fail(refuse(fmt::format("REPEATABLE takes a whole-number seed, got {}", p.next_debug())));
     }
     sample.seed = static_cast<std::uint64_t>(s->int_value);
     p.advance();
-    if (auto st = p.expect_symbol(')'); !st) return core::fail(st.error());
+    if (auto st = p.expect_symbol(')'); !st) return base::fail(st.error());
   }
   // std::round takes halves away from zero; the accepted range keeps the
   // result within 0..100000.

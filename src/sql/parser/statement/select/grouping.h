@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "sql/ast/select.h"
 #include "sql/parser/parser.h"
 
@@ -16,13 +16,13 @@ using GroupingSets = std::vector<std::vector<std::string>>;
 
 // Cursor right after GROUP BY. None, consuming nothing, unless CUBE, ROLLUP or
 // GROUPING stands at the cursor.
-core::Result<std::optional<GroupingSets>> sql_parse_grouping_sets(SqlParser& p);
+base::Result<std::optional<GroupingSets>> sql_parse_grouping_sets(SqlParser& p);
 // ( [column {, column}] )
-core::Result<std::vector<std::string>> sql_parse_column_group(SqlParser& p);
+base::Result<std::vector<std::string>> sql_parse_column_group(SqlParser& p);
 // One comparison: an aggregate call, or the alias of an aggregate entry of
 // `projection`, compared with a literal.
-core::Result<Having> sql_parse_having_term(SqlParser& p, const Projection& projection);
+base::Result<Having> sql_parse_having_term(SqlParser& p, const Projection& projection);
 // The whole chain after HAVING: a first term, then terms joined by AND or OR.
-core::Result<Having> sql_parse_having_chain(SqlParser& p, const Projection& projection);
+base::Result<Having> sql_parse_having_chain(SqlParser& p, const Projection& projection);
 
 }  // namespace quorvyn::sql

@@ -9,11 +9,11 @@
 namespace quorvyn::sql {
 namespace join_detail {
 
-core::EngineError refuse(std::string_view msg) { return SqlParser::syntax_error(msg); }
+base::EngineError refuse(std::string_view msg) { return SqlParser::syntax_error(msg); }
 
-core::Result<TableRef> read_table(SqlParser& p) {
+base::Result<TableRef> read_table(SqlParser& p) {
   auto t = parse_table_reference(p);
-  if (!t) return core::fail(t.error());
+  if (!t) return base::fail(t.error());
   return TableRef{std::move(t->name), std::move(t->alias)};
 }
 
@@ -32,17 +32,17 @@ std::string_view pattern_op_text(CompareOp op) {
   }
 }
 
-core::Result<JoinCond> read_condition(SqlParser& p) {
+base::Result<JoinCond> read_condition(SqlParser& p) {
   auto left = p.parse_dotted_name();
-  if (!left) return core::fail(left.error());
+  if (!left) return base::fail(left.error());
   const SqlToken* t = p.peek();
   if (t == nullptr || t->kind != SqlToken::Kind::Op || t->op == CompareOp::IsNull || t->op == CompareOp::IsNotNull) {
-    return core::fail(refuse(fmt::format(
+    return base::fail(refuse(fmt::format(
         "JOIN ... ON compares a column with a column or a value using = <> < <= > >=, got {}", p.next_debug())));
   }
   const CompareOp op = t->op;
   if (auto pattern = pattern_op_text(op); !pattern.empty()) {
-    return core::fail(refuse(fmt::format("{} is not supported in JOIN ... ON; put it in WHERE", pattern)));
+    return base::fail(refuse(fmt::format("{} is not supported in JOIN ... ON; put it in WHERE", pattern)));
   }
   p.advance();
   JoinCond cond{std::move(*left), op, {}};
@@ -50,29 +50,29 @@ core::Result<JoinCond> read_condition(SqlParser& p) {
   if (r != nullptr && r->kind == SqlToken::Kind::Word && !p.peek_keyword("null") && !p.peek_keyword("true") &&
       !p.peek_keyword("false")) {
     auto column = p.parse_dotted_name();
-    if (!column) return core::fail(column.error());
+    if (!column) return base::fail(column.error());
     cond.right.operand = JoinOperand::Column{std::move(*column)};
   } else {
     auto value = parse_value(p);
-    if (!value) return core::fail(value.error());
+    if (!value) return base::fail(value.error());
     cond.right.operand = JoinOperand::Value{std::move(*value)};
   }
   return cond;
 }
 
 // ON c op x {AND c op x}; the first column equality becomes the key pair.
-core::Status read_on(SqlParser& p, Join& join) {
+base::Status read_on(SqlParser& p, Join& join) {
   std::vector<JoinCond> conds;
   while (true) {
     auto cond = read_condition(p);
-    if (!cond) return core::fail(cond.error());
+    if (!cond) return base::fail(cond.error());
     conds.push_back(std::move(*cond));
     if (p.peek_keyword("and")) {
       p.advance();
       continue;
     }
     if (p.peek_keyword("or")) {
-      return core::fail(
+      return base::fail(
           refuse("JOIN ... ON takes conditions joined by AND; an OR between them is not supported in this release"));
     }
     break;
@@ -98,17 +98,17 @@ bool parser_at_join_keyword(const SqlParser& p) {
          p.peek_keyword("full") || p.peek_keyword("cross");
 }
 
-core::Result<std::vector<Join>> sql_parse_joins(SqlParser& p, bool have_leading_table) {
+base::Result<std::vector<Join>> sql_parse_joins(SqlParser& p, bool have_leading_table) {
   std::vector<Join> joins;
   if (!have_leading_table) {
-    if (parser_at_join_keyword(p)) return core::fail(join_detail::refuse("JOIN requires a FROM clause"));
+    if (parser_at_join_keyword(p)) return base::fail(join_detail::refuse("JOIN requires a FROM clause"));
     return joins;
   }
   while (true) {
     if (p.peek_symbol(',')) {
       p.advance();
       auto table = join_detail::read_table(p);
-      if (!table) return core::fail(table.error());
+      if (!table) return base::fail(table.error());
       joins.push_back(Join{JoinKind::Inner, std::move(*table), {}, {}, {}});
       continue;
     }
@@ -116,9 +116,9 @@ core::Result<std::vector<Join>> sql_parse_joins(SqlParser& p, bool have_leading_
     JoinKind kind = JoinKind::Inner;
     if (p.peek_keyword("cross")) {
       p.advance();
-      if (auto st = p.expect_keyword("join"); !st) return core::fail(st.error());
+      if (auto st = p.expect_keyword("join"); !st) return base::fail(st.error());
       auto table = join_detail::read_table(p);
-      if (!table) return core::fail(table.error());
+      if (!table) return base::fail(table.error());
       joins.push_back(Join{JoinKind::Inner, std::move(*table), {}, {}, {}});
       continue;
     }
@@ -129,12 +129,12 @@ core::Result<std::vector<Join>> sql_parse_joins(SqlParser& p, bool have_leading_
       p.advance();
       if (p.peek_keyword("outer")) p.advance();
     }
-    if (auto st = p.expect_keyword("join"); !st) return core::fail(st.error());
+    if (auto st = p.expect_keyword("join"); !st) return base::fail(st.error());
     auto table = join_detail::read_table(p);
-    if (!table) return core::fail(table.error());
-    if (auto st = p.expect_keyword("on"); !st) return core::fail(st.error());
+    if (!table) return base::fail(table.error());
+    if (auto st = p.expect_keyword("on"); !st) return base::fail(st.error());
     Join join{kind, std::move(*table), {}, {}, {}};
-    if (auto st = join_detail::read_on(p, join); !st) return core::fail(st.error());
+    if (auto st = join_detail::read_on(p, join); !st) return base::fail(st.error());
     joins.push_back(std::move(join));
   }
 }

@@ -5,14 +5,14 @@
 
 #include <vector>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "sql/ast/select.h"
 #include "sql/parser/parser.h"
 
 namespace quorvyn::sql {
 
 // Without a leading table only a join keyword is looked at (and refused).
-core::Result<std::vector<Join>> sql_parse_joins(SqlParser& p, bool have_leading_table);
+base::Result<std::vector<Join>> sql_parse_joins(SqlParser& p, bool have_leading_table);
 // JOIN, INNER, LEFT, RIGHT, FULL or CROSS at the cursor.
 bool parser_at_join_keyword(const SqlParser& p);
 

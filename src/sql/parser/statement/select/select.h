@@ -5,13 +5,13 @@
 // operator, `)`, `;`) is the caller's business.
 #pragma once
 
-#include "core/error.h"
+#include "base/error.h"
 #include "sql/ast/select.h"
 #include "sql/parser/parser.h"
 
 namespace quorvyn::sql {
 
 // Cursor on the word SELECT; leaves the cursor after the block.
-core::Result<Select> sql_parse_select(SqlParser& p);
+base::Result<Select> sql_parse_select(SqlParser& p);
 
 }  // namespace quorvyn::sql

@@ -6,17 +6,17 @@
 #include <string_view>
 #include <vector>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "sql/ast/select_items.h"
 #include "sql/parser/parser.h"
 
 namespace quorvyn::sql {
 
-core::Result<Projected> sql_parse_select_item(SqlParser& p);
+base::Result<Projected> sql_parse_select_item(SqlParser& p);
 // Refuses `*`, `+`, `-`, `/` or `||` right after an aggregate or window call;
 // `context` is "an aggregate" or "a window function". Never moves the cursor.
-core::Status sql_refuse_operator_after_call(const SqlParser& p, std::string_view context);
+base::Status sql_refuse_operator_after_call(const SqlParser& p, std::string_view context);
 // Refuses two entries whose output names are equal ignoring ASCII case.
-core::Status sql_check_output_names(const std::vector<Projected>& items);
+base::Status sql_check_output_names(const std::vector<Projected>& items);
 
 }  // namespace quorvyn::sql

@@ -66,37 +66,37 @@ std::string last_name_part(std::string_view name) {
 
 }  // namespace select_rules_detail
 
-core::Status sql_check_distinct_combination(const Projection& projection, bool has_group_by, bool has_joins) {
+base::Status sql_check_distinct_combination(const Projection& projection, bool has_group_by, bool has_joins) {
   const auto obstacle = select_rules_detail::distinct_obstacle(projection, has_group_by, has_joins);
   if (!obstacle) return {};
-  return core::fail(SqlParser::syntax_error(
+  return base::fail(SqlParser::syntax_error(
       fmt::format("DISTINCT cannot be combined with {} in this release: compute the rows in a subquery and apply "
                   "DISTINCT to that, or drop DISTINCT where it is already implied",
                   *obstacle)));
 }
 
-core::Status sql_check_for_update_combination(const Projection& projection, bool has_group_by, bool has_having,
+base::Status sql_check_for_update_combination(const Projection& projection, bool has_group_by, bool has_having,
                                               bool distinct, bool has_joins) {
   const auto obstacle =
       select_rules_detail::for_update_obstacle(projection, has_group_by, has_having, distinct, has_joins);
   if (!obstacle) return {};
-  return core::fail(SqlParser::syntax_error(fmt::format(
+  return base::fail(SqlParser::syntax_error(fmt::format(
       "FOR UPDATE cannot be combined with {}: a row lock names one stored row by its primary key, and this "
       "statement's rows are not stored rows. Lock the base rows in a plain `SELECT <columns> FROM <table> WHERE ... "
       "FOR UPDATE` first, then compute from them",
       *obstacle)));
 }
 
-core::Status sql_check_distinct_on(const std::vector<std::string>& names, const Projection& projection,
+base::Status sql_check_distinct_on(const std::vector<std::string>& names, const Projection& projection,
                                    bool has_group_by, bool has_joins, const std::vector<OrderBy>& order_by,
                                    bool for_update) {
   if (select_rules_detail::distinct_obstacle(projection, has_group_by, has_joins)) {
-    return core::fail(SqlParser::syntax_error(
+    return base::fail(SqlParser::syntax_error(
         "DISTINCT ON cannot be combined with GROUP BY, an aggregate, a window function, a JOIN or a literal SELECT "
         "in this release"));
   }
   if (for_update) {
-    return core::fail(SqlParser::syntax_error(
+    return base::fail(SqlParser::syntax_error(
         "DISTINCT ON cannot be combined with FOR UPDATE: an output row stands for a group of stored rows"));
   }
   if (order_by.empty()) return {};
@@ -110,14 +110,14 @@ core::Status sql_check_distinct_on(const std::vector<std::string>& names, const 
   std::sort(on.begin(), on.end());
   std::sort(leading.begin(), leading.end());
   if (on == leading) return {};
-  return core::fail(SqlParser::syntax_error(
+  return base::fail(SqlParser::syntax_error(
       "SELECT DISTINCT ON expressions must match the leading ORDER BY columns: the ordering decides which row of "
       "each key is first"));
 }
 
-core::Status sql_refuse_for_update_in(bool for_update, std::string_view context) {
+base::Status sql_refuse_for_update_in(bool for_update, std::string_view context) {
   if (!for_update) return {};
-  return core::fail(SqlParser::syntax_error(
+  return base::fail(SqlParser::syntax_error(
       fmt::format("FOR UPDATE cannot be used in {}: the rows would not be locked for the calling transaction, so the "
                   "clause would parse and do nothing. Write the locking SELECT as a statement of its own inside the "
                   "transaction",

@@ -7,17 +7,17 @@
 namespace quorvyn::sql {
 namespace set_query_detail {
 
-core::EngineError refuse(std::string_view msg) { return SqlParser::syntax_error(msg); }
+base::EngineError refuse(std::string_view msg) { return SqlParser::syntax_error(msg); }
 
 bool at_set_operator(const SqlParser& p) {
   return p.peek_keyword("union") || p.peek_keyword("except") || p.peek_keyword("intersect");
 }
 
-core::Result<SetOp> read_operator(SqlParser& p) {
+base::Result<SetOp> read_operator(SqlParser& p) {
   if (p.peek_keyword("intersect") || p.peek_keyword("except")) {
     const bool intersect = p.peek_keyword("intersect");
     p.advance();
-    if (auto st = sql_parse_set_quantifier(p, intersect ? "INTERSECT" : "EXCEPT"); !st) return core::fail(st.error());
+    if (auto st = sql_parse_set_quantifier(p, intersect ? "INTERSECT" : "EXCEPT"); !st) return base::fail(st.error());
     return intersect ? SetOp::Intersect : SetOp::Except;
   }
   p.advance();  // UNION
@@ -31,7 +31,7 @@ core::Result<SetOp> read_operator(SqlParser& p) {
 }
 
 // ORDER BY, LIMIT and OFFSET order and cut the whole result: only after the last branch.
-core::Status check_inner_branches(const std::vector<Select>& branches) {
+base::Status check_inner_branches(const std::vector<Select>& branches) {
   for (std::size_t i = 0; i + 1 < branches.size(); ++i) {
     const Select& b = branches[i];
     std::string_view clause;
@@ -44,7 +44,7 @@ core::Status check_inner_branches(const std::vector<Select>& branches) {
     } else {
       continue;
     }
-    return core::fail(refuse(fmt::format(
+    return base::fail(refuse(fmt::format(
         "{} cannot be written on branch {} of a UNION: it orders and truncates the whole result, so it belongs after "
         "the last branch. Wrap the branch in a view if it really has to be limited on its own",
         clause, i + 1)));
@@ -54,21 +54,21 @@ core::Status check_inner_branches(const std::vector<Select>& branches) {
 
 }  // namespace set_query_detail
 
-core::Result<SelectOrSetQuery> sql_parse_select_or_set_query(SqlParser& p) {
+base::Result<SelectOrSetQuery> sql_parse_select_or_set_query(SqlParser& p) {
   auto first = sql_parse_select(p);
-  if (!first) return core::fail(first.error());
+  if (!first) return base::fail(first.error());
   if (!set_query_detail::at_set_operator(p)) return SelectOrSetQuery(std::move(*first));
   SetQuery q;
   q.branches.push_back(std::move(*first));
   while (set_query_detail::at_set_operator(p)) {
     auto op = set_query_detail::read_operator(p);
-    if (!op) return core::fail(op.error());
+    if (!op) return base::fail(op.error());
     auto branch = sql_parse_select(p);
-    if (!branch) return core::fail(branch.error());
+    if (!branch) return base::fail(branch.error());
     q.ops.push_back(*op);
     q.branches.push_back(std::move(*branch));
   }
-  if (auto st = set_query_detail::check_inner_branches(q.branches); !st) return core::fail(st.error());
+  if (auto st = set_query_detail::check_inner_branches(q.branches); !st) return base::fail(st.error());
   Select& last = q.branches.back();
   q.order_by = std::move(last.order_by);
   last.order_by.clear();
@@ -76,7 +76,7 @@ core::Result<SelectOrSetQuery> sql_parse_select_or_set_query(SqlParser& p) {
   q.offset = std::exchange(last.offset, std::nullopt);
   for (const auto& b : q.branches) {
     if (b.for_update) {
-      return core::fail(set_query_detail::refuse(
+      return base::fail(set_query_detail::refuse(
           "SELECT ... FOR UPDATE cannot be a branch of a UNION: a row lock names one stored row by its primary key, "
           "and a combined result's rows are not stored rows"));
     }
@@ -84,13 +84,13 @@ core::Result<SelectOrSetQuery> sql_parse_select_or_set_query(SqlParser& p) {
   return SelectOrSetQuery(std::move(q));
 }
 
-core::Status sql_parse_set_quantifier(SqlParser& p, std::string_view op_name) {
+base::Status sql_parse_set_quantifier(SqlParser& p, std::string_view op_name) {
   if (p.peek_keyword("distinct")) {
     p.advance();
     return {};
   }
   if (p.peek_keyword("all")) {
-    return core::fail(set_query_detail::refuse(fmt::format(
+    return base::fail(set_query_detail::refuse(fmt::format(
         "{0} ALL is not supported: it is a multiset operation that keeps duplicate rows by count, which is a "
         "different operation from {0} rather than an option on it. Write {0} (or {0} DISTINCT) for the set form",
         op_name)));
@@ -98,9 +98,9 @@ core::Status sql_parse_set_quantifier(SqlParser& p, std::string_view op_name) {
   return {};
 }
 
-core::Status sql_refuse_set_operation_here(const SqlParser& p) {
+base::Status sql_refuse_set_operation_here(const SqlParser& p) {
   if (!set_query_detail::at_set_operator(p)) return {};
-  return core::fail(set_query_detail::refuse(fmt::format(
+  return base::fail(set_query_detail::refuse(fmt::format(
       "{} cannot be written here: a set operation combines two whole results, and this position reads a single "
       "query (a subquery is evaluated once into a value set, a view body is stored as one SELECT, an INSERT source is "
       "materialized once). Write the set query as the whole statement, or combine the branches in the caller",

@@ -19,11 +19,11 @@ constexpr std::string_view kUncorrelated =
 
 // A single query block at the cursor, without a set operator after it or FOR
 // UPDATE in it. The SELECT reader counts the block against the nesting bound.
-core::Result<Select> single_block(SqlParser& p, std::string_view context) {
+base::Result<Select> single_block(SqlParser& p, std::string_view context) {
   auto select = sql_parse_select(p);
   if (!select) return select;
-  if (auto st = sql_refuse_set_operation_here(p); !st) return core::fail(st.error());
-  if (auto st = sql_refuse_for_update_in(select->for_update, context); !st) return core::fail(st.error());
+  if (auto st = sql_refuse_set_operation_here(p); !st) return base::fail(st.error());
+  if (auto st = sql_refuse_for_update_in(select->for_update, context); !st) return base::fail(st.error());
   return select;
 }
 
@@ -77,29 +77,29 @@ void exists_select_list_as_star(SqlParser& p) {
 
 }  // namespace subquery_detail
 
-core::Result<Box<Select>> sql_read_where_subquery(SqlParser& p, std::string_view context) {
+base::Result<Box<Select>> sql_read_where_subquery(SqlParser& p, std::string_view context) {
   auto select = subquery_detail::single_block(p, context);
-  if (!select) return core::fail(select.error());
-  if (auto st = p.expect_symbol(')'); !st) return core::fail(st.error());
+  if (!select) return base::fail(select.error());
+  if (auto st = p.expect_symbol(')'); !st) return base::fail(st.error());
   return Box<Select>(std::move(*select));
 }
 
-core::Result<SubqueryPredicate> sql_parse_where_exists(SqlParser& p) {
+base::Result<SubqueryPredicate> sql_parse_where_exists(SqlParser& p) {
   using subquery_detail::kUncorrelated;
   const bool negated = p.peek_keyword("not");
   if (negated) p.advance();
-  if (auto st = p.expect_keyword("exists"); !st) return core::fail(st.error());
-  if (auto st = p.expect_symbol('('); !st) return core::fail(st.error());
+  if (auto st = p.expect_keyword("exists"); !st) return base::fail(st.error());
+  if (auto st = p.expect_symbol('('); !st) return base::fail(st.error());
   if (p.peek_keyword("select")) subquery_detail::exists_select_list_as_star(p);
   auto select = subquery_detail::single_block(p, "an EXISTS subquery");
-  if (!select) return core::fail(select.error());
-  if (auto st = p.expect_symbol(')'); !st) return core::fail(st.error());
+  if (!select) return base::fail(select.error());
+  if (auto st = p.expect_symbol(')'); !st) return base::fail(st.error());
 
   const std::optional<std::string>& name = select->from_alias ? select->from_alias : select->from;
-  if (!name) return core::fail(SqlParser::syntax_error("an EXISTS subquery reads a table"));
-  if (!select->filter) return core::fail(SqlParser::syntax_error(kUncorrelated));
+  if (!name) return base::fail(SqlParser::syntax_error("an EXISTS subquery reads a table"));
+  if (!select->filter) return base::fail(SqlParser::syntax_error(kUncorrelated));
   if (select->filter->disjuncts.size() > 1) {
-    return core::fail(SqlParser::syntax_error("an EXISTS subquery's WHERE is a conjunction (no OR) in this release"));
+    return base::fail(SqlParser::syntax_error("an EXISTS subquery's WHERE is a conjunction (no OR) in this release"));
   }
   Conjunction& conj = select->filter->disjuncts.front();
   std::optional<subquery_detail::CorrelationPair> pair;
@@ -107,11 +107,11 @@ core::Result<SubqueryPredicate> sql_parse_where_exists(SqlParser& p) {
     auto found = subquery_detail::correlation_of(conj.predicates[i], i, *name);
     if (!found) continue;
     if (pair) {
-      return core::fail(SqlParser::syntax_error("an EXISTS subquery correlates on one column pair in this release"));
+      return base::fail(SqlParser::syntax_error("an EXISTS subquery correlates on one column pair in this release"));
     }
     pair = std::move(found);
   }
-  if (!pair) return core::fail(SqlParser::syntax_error(kUncorrelated));
+  if (!pair) return base::fail(SqlParser::syntax_error(kUncorrelated));
 
   conj.predicates.erase(conj.predicates.begin() + static_cast<std::ptrdiff_t>(pair->index));
   if (conj.predicates.empty() && conj.subqueries.empty()) select->filter.reset();

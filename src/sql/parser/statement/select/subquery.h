@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "sql/ast/box.h"
 #include "sql/ast/where.h"
 #include "sql/parser/parser.h"
@@ -15,10 +15,10 @@ namespace quorvyn::sql {
 
 // Cursor on SELECT right after `(`; reads the SELECT and the closing `)`.
 // `context` names the place in the FOR UPDATE refusal.
-core::Result<Box<Select>> sql_read_where_subquery(SqlParser& p, std::string_view context);
+base::Result<Box<Select>> sql_read_where_subquery(SqlParser& p, std::string_view context);
 
 // Cursor on EXISTS or on NOT before EXISTS.
-core::Result<SubqueryPredicate> sql_parse_where_exists(SqlParser& p);
+base::Result<SubqueryPredicate> sql_parse_where_exists(SqlParser& p);
 
 // True when `column` belongs to the subquery named `name`: it has no
 // qualifier, or its qualifier equals the name byte for byte.

@@ -19,8 +19,8 @@ using Groups = std::vector<Conjunction>;
 using PredGroups = std::vector<std::vector<Predicate>>;
 using Kind = SqlToken::Kind;
 
-core::Result<Groups> to_groups(PredGroups groups) {
-  if (groups.size() > kSqlWhereMaxBranches) return core::fail(sql_where_cap_error());
+base::Result<Groups> to_groups(PredGroups groups) {
+  if (groups.size() > kSqlWhereMaxBranches) return base::fail(sql_where_cap_error());
   Groups out;
   out.reserve(groups.size());
   for (auto& g : groups) out.push_back(Conjunction{std::move(g), {}});
@@ -43,27 +43,27 @@ bool at_quantifier(const SqlParser& p) {
 }
 
 // After `(` of a literal list: values separated by `,`, then `)`.
-core::Result<std::vector<SqlValue>> value_list(SqlParser& p) {
+base::Result<std::vector<SqlValue>> value_list(SqlParser& p) {
   std::vector<SqlValue> values;
   while (true) {
     auto v = parse_value(p);
-    if (!v) return core::fail(v.error());
-    if (values.size() == kSqlWhereMaxBranches) return core::fail(sql_where_cap_error());
+    if (!v) return base::fail(v.error());
+    if (values.size() == kSqlWhereMaxBranches) return base::fail(sql_where_cap_error());
     values.push_back(std::move(*v));
     if (!p.peek_symbol(',')) break;
     p.advance();
   }
-  if (auto st = p.expect_symbol(')'); !st) return core::fail(st.error());
+  if (auto st = p.expect_symbol(')'); !st) return base::fail(st.error());
   return values;
 }
 
 // The comparison word or operator token; `got` formats the refusal.
-core::Result<CompareOp> comparison_token(SqlParser& p, std::string_view prefix) {
+base::Result<CompareOp> comparison_token(SqlParser& p, std::string_view prefix) {
   auto t = p.next_token();
   if (t && sql_token_is_keyword(&*t, "like")) return CompareOp::Like;
   if (t && sql_token_is_keyword(&*t, "ilike")) return CompareOp::ILike;
   if (t && t->kind == Kind::Op) return t->op;
-  return core::fail(SqlParser::syntax_error(fmt::format("{}, got {}", prefix, sql_token_opt_debug(t ? &*t : nullptr))));
+  return base::fail(SqlParser::syntax_error(fmt::format("{}, got {}", prefix, sql_token_opt_debug(t ? &*t : nullptr))));
 }
 
 // Copies of `subject` (a column text or an expression) against each value.
@@ -92,19 +92,19 @@ struct WhereSubject {
 
 // IN (...) or BETWEEN after the subject, with NOT already read when `negated`.
 // The IN subquery case is handled by the caller before this.
-core::Result<Groups> in_list(SqlParser& p, const WhereSubject& s, bool negated) {
+base::Result<Groups> in_list(SqlParser& p, const WhereSubject& s, bool negated) {
   auto values = value_list(p);
-  if (!values) return core::fail(values.error());
+  if (!values) return base::fail(values.error());
   return to_groups(s.per_value(negated ? CompareOp::Neq : CompareOp::Eq, std::move(*values), negated));
 }
 
-core::Result<Groups> between(SqlParser& p, const WhereSubject& s, bool negated) {
+base::Result<Groups> between(SqlParser& p, const WhereSubject& s, bool negated) {
   p.advance();  // BETWEEN
   auto low = parse_value(p);
-  if (!low) return core::fail(low.error());
-  if (auto st = p.expect_keyword("and"); !st) return core::fail(st.error());
+  if (!low) return base::fail(low.error());
+  if (auto st = p.expect_keyword("and"); !st) return base::fail(st.error());
   auto high = parse_value(p);
-  if (!high) return core::fail(high.error());
+  if (!high) return base::fail(high.error());
   PredGroups groups;
   if (negated) {
     groups.push_back({s.make(CompareOp::Lt, std::move(*low))});
@@ -120,9 +120,9 @@ Predicate compare_true(RowExpr left, CompareOp op, RowExpr right) {
                                 SqlValue::from_bool(true));
 }
 
-core::Result<Groups> column_form(SqlParser& p) {
+base::Result<Groups> column_form(SqlParser& p) {
   auto col = p.parse_dotted_name();
-  if (!col) return core::fail(col.error());
+  if (!col) return base::fail(col.error());
   const WhereSubject s{*col, std::nullopt};
   bool negated = false;
   if (p.peek_keyword("not")) {
@@ -139,46 +139,46 @@ core::Result<Groups> column_form(SqlParser& p) {
   }
   if (p.peek_keyword("in")) {
     p.advance();
-    if (auto st = p.expect_symbol('('); !st) return core::fail(st.error());
+    if (auto st = p.expect_symbol('('); !st) return base::fail(st.error());
     if (p.peek_keyword("select")) {
       auto sub = sql_read_where_subquery(p, "a WHERE subquery");
-      if (!sub) return core::fail(sub.error());
+      if (!sub) return base::fail(sub.error());
       return from_subquery(SubqueryPredicate{*col, negated ? SubqueryOp::not_in() : SubqueryOp::in(), std::move(*sub)});
     }
     return in_list(p, s, negated);
   }
   if (p.peek_keyword("between")) return between(p, s, negated);
   if (negated) {
-    return core::fail(SqlParser::syntax_error(
+    return base::fail(SqlParser::syntax_error(
         "expected IN or BETWEEN after NOT: a negated comparison is written with the opposite operator (`a <> 1`, not "
         "`NOT a = 1`)"));
   }
   auto op = comparison_token(p, "expected a comparison operator");
-  if (!op) return core::fail(op.error());
+  if (!op) return base::fail(op.error());
   if (at_quantifier(p)) return sql_parse_where_quantified(p, *col, *op);
   if (p.peek_symbol('(') && p.peek_keyword_after("select")) {
     if (is_pattern_op(*op)) {
-      return core::fail(
+      return base::fail(
           SqlParser::syntax_error(fmt::format("{} does not support a subquery", sql_compare_op_symbol(*op))));
     }
     p.advance();
     auto sub = sql_read_where_subquery(p, "a WHERE subquery");
-    if (!sub) return core::fail(sub.error());
+    if (!sub) return base::fail(sub.error());
     return from_subquery(SubqueryPredicate{*col, SubqueryOp::compare(*op), std::move(*sub)});
   }
   if (p.at_value_start()) {
     auto v = parse_value(p);
-    if (!v) return core::fail(v.error());
+    if (!v) return base::fail(v.error());
     return sql_where_from_predicate(sql_column_predicate_new(*col, *op, std::move(*v)));
   }
   auto right = parse_concat(p);
-  if (!right) return core::fail(right.error());
+  if (!right) return base::fail(right.error());
   return sql_where_from_predicate(compare_true(RowExpr::column(*col), *op, std::move(*right)));
 }
 
-core::Result<Groups> expression_form(SqlParser& p) {
+base::Result<Groups> expression_form(SqlParser& p) {
   auto e = parse_concat(p);
-  if (!e) return core::fail(e.error());
+  if (!e) return base::fail(e.error());
   const WhereSubject s{std::string(), std::move(*e)};
   const RowExpr& expr = *s.expr;
   bool negated = false;
@@ -189,34 +189,34 @@ core::Result<Groups> expression_form(SqlParser& p) {
     p.advance();
     const bool is_not = p.peek_keyword("not");
     if (is_not) p.advance();
-    if (auto st = p.expect_keyword("null"); !st) return core::fail(st.error());
+    if (auto st = p.expect_keyword("null"); !st) return base::fail(st.error());
     return sql_where_from_predicate(s.make(is_not ? CompareOp::IsNotNull : CompareOp::IsNull, SqlValue::null()));
   }
   if (p.peek_keyword("in")) {
     p.advance();
-    if (auto st = p.expect_symbol('('); !st) return core::fail(st.error());
+    if (auto st = p.expect_symbol('('); !st) return base::fail(st.error());
     if (p.peek_keyword("select")) {
-      return core::fail(SqlParser::syntax_error(
+      return base::fail(SqlParser::syntax_error(
           "an expression IN (SELECT ...) is not supported: put the expression in the subquery, or compare a column"));
     }
     return in_list(p, s, negated);
   }
   if (p.peek_keyword("between")) return between(p, s, negated);
-  if (negated) return core::fail(SqlParser::syntax_error("expected IN or BETWEEN after NOT"));
+  if (negated) return base::fail(SqlParser::syntax_error("expected IN or BETWEEN after NOT"));
   const bool comparison_follows =
       (p.peek() != nullptr && p.peek()->kind == Kind::Op) || p.peek_keyword("like") || p.peek_keyword("ilike");
   if (!expr.is<RowExpr::Column>() && !comparison_follows) {
     return sql_where_from_predicate(s.make(CompareOp::Eq, SqlValue::from_bool(true)));
   }
   auto op = comparison_token(p, fmt::format("expected a comparison operator after `{}`", sql_expr_to_sql(expr)));
-  if (!op) return core::fail(op.error());
+  if (!op) return base::fail(op.error());
   if (p.at_value_start()) {
     auto v = parse_value(p);
-    if (!v) return core::fail(v.error());
+    if (!v) return base::fail(v.error());
     return sql_where_from_predicate(s.make(*op, std::move(*v)));
   }
   auto right = parse_concat(p);
-  if (!right) return core::fail(right.error());
+  if (!right) return base::fail(right.error());
   return sql_where_from_predicate(compare_true(sql_expr_clone(expr), *op, std::move(*right)));
 }
 
@@ -240,11 +240,11 @@ bool expression_continues(const SqlToken* t) {
 }
 
 // A literal on the left is accepted only as `v op ANY|SOME|ALL (array)`.
-core::Result<std::optional<Groups>> literal_quantified(SqlParser& p) {
+base::Result<std::optional<Groups>> literal_quantified(SqlParser& p) {
   const std::size_t start = p.cursor();
   const std::size_t questions = p.questions_read();
   auto v = parse_value(p);
-  if (!v) return core::fail(v.error());
+  if (!v) return base::fail(v.error());
   const SqlToken* op = p.peek();
   if (op != nullptr && op->kind == Kind::Op &&
       (sql_token_is_keyword(p.peek(1), "any") || sql_token_is_keyword(p.peek(1), "some") ||
@@ -256,7 +256,7 @@ core::Result<std::optional<Groups>> literal_quantified(SqlParser& p) {
     p.advance();
     p.advance();
     auto groups = sql_parse_where_array_quantified(p, RowExpr::value(std::move(*v)), cmp, all);
-    if (!groups) return core::fail(groups.error());
+    if (!groups) return base::fail(groups.error());
     return std::optional<Groups>(std::move(*groups));
   }
   // The literal is read again (and refused) by the column form; a `?` it took must keep its value.
@@ -265,19 +265,19 @@ core::Result<std::optional<Groups>> literal_quantified(SqlParser& p) {
   return std::optional<Groups>();
 }
 
-core::Result<Groups> parenthesized(SqlParser& p) {
+base::Result<Groups> parenthesized(SqlParser& p) {
   SqlNestingScope scope(p);
-  if (!scope.status()) return core::fail(scope.status().error());
+  if (!scope.status()) return base::fail(scope.status().error());
   p.advance();  // (
   auto groups = sql_parse_where_or(p);
   if (!groups) return groups;
-  if (auto st = p.expect_symbol(')'); !st) return core::fail(st.error());
+  if (auto st = p.expect_symbol(')'); !st) return base::fail(st.error());
   return groups;
 }
 
 }  // namespace where_detail
 
-core::EngineError sql_where_cap_error() {
+base::EngineError sql_where_cap_error() {
   return SqlParser::syntax_error(fmt::format(
       "this WHERE clause expands to more than {} OR-branches: `IN` lists and `NOT BETWEEN` each multiply the "
       "branches, and every branch is tested against every row — rewrite the largest list as a join against a table "
@@ -291,14 +291,14 @@ std::vector<Conjunction> sql_where_from_predicate(Predicate pred) {
   return out;
 }
 
-core::Result<WhereClause> sql_parse_where(SqlParser& p) {
-  if (auto st = p.expect_keyword("where"); !st) return core::fail(st.error());
+base::Result<WhereClause> sql_parse_where(SqlParser& p) {
+  if (auto st = p.expect_keyword("where"); !st) return base::fail(st.error());
   auto groups = sql_parse_where_or(p);
-  if (!groups) return core::fail(groups.error());
+  if (!groups) return base::fail(groups.error());
   if (groups->size() > 1) {
     for (const auto& c : *groups) {
       if (c.subqueries.empty()) continue;
-      return core::fail(SqlParser::syntax_error(
+      return base::fail(SqlParser::syntax_error(
           "a subquery predicate (IN / NOT IN / a comparison against a SELECT) cannot be combined with OR in this "
           "release: the subquery is evaluated once for the whole statement, so its value set cannot be attached to "
           "one branch of an OR — write the branches as separate statements, or move the subquery so it applies to "
@@ -309,20 +309,20 @@ core::Result<WhereClause> sql_parse_where(SqlParser& p) {
   return WhereClause{std::move(*groups)};
 }
 
-core::Result<std::vector<Conjunction>> sql_parse_where_or(SqlParser& p) {
+base::Result<std::vector<Conjunction>> sql_parse_where_or(SqlParser& p) {
   auto out = sql_parse_where_and(p);
   if (!out) return out;
   while (p.peek_keyword("or")) {
     p.advance();
     auto more = sql_parse_where_and(p);
     if (!more) return more;
-    if (out->size() + more->size() > kSqlWhereMaxBranches) return core::fail(sql_where_cap_error());
+    if (out->size() + more->size() > kSqlWhereMaxBranches) return base::fail(sql_where_cap_error());
     for (auto& c : *more) out->push_back(std::move(c));
   }
   return out;
 }
 
-core::Result<std::vector<Conjunction>> sql_parse_where_and(SqlParser& p) {
+base::Result<std::vector<Conjunction>> sql_parse_where_and(SqlParser& p) {
   auto left = sql_parse_where_factor(p);
   if (!left) return left;
   while (p.peek_keyword("and")) {
@@ -330,7 +330,7 @@ core::Result<std::vector<Conjunction>> sql_parse_where_and(SqlParser& p) {
     auto right = sql_parse_where_factor(p);
     if (!right) return right;
     // Each side holds at most the cap, so the product cannot overflow.
-    if (left->size() * right->size() > kSqlWhereMaxBranches) return core::fail(sql_where_cap_error());
+    if (left->size() * right->size() > kSqlWhereMaxBranches) return base::fail(sql_where_cap_error());
     std::vector<Conjunction> product;
     product.reserve(left->size() * right->size());
     for (const auto& l : *left) {
@@ -346,29 +346,29 @@ core::Result<std::vector<Conjunction>> sql_parse_where_and(SqlParser& p) {
   return left;
 }
 
-core::Result<std::vector<Conjunction>> sql_parse_where_factor(SqlParser& p) {
+base::Result<std::vector<Conjunction>> sql_parse_where_factor(SqlParser& p) {
   using namespace where_detail;  // NOLINT: helpers of this file
   if (p.peek_symbol('(') && p.peek_keyword_after("select")) {
-    return core::fail(SqlParser::syntax_error(
+    return base::fail(SqlParser::syntax_error(
         "a subquery on the left of a comparison is not supported: write the column first, as `col = (SELECT ...)`"));
   }
   if (p.peek_symbol('(')) return parenthesized(p);
   if (p.peek_keyword("not") && p.peek(1) != nullptr && p.peek(1)->is_sym('(')) {
-    return core::fail(SqlParser::syntax_error(
+    return base::fail(SqlParser::syntax_error(
         "NOT over a parenthesized group is not supported in WHERE: this clause is stored in disjunctive normal form, "
         "so the negation would have to be pushed into every predicate inside it (De Morgan, plus flipping each "
         "operator) - write the negated form directly: `NOT (a = 1 AND b = 2)` is `a <> 1 OR b <> 2`"));
   }
-  if (auto st = refuse_window_function(p, "WHERE"); !st) return core::fail(st.error());
+  if (auto st = refuse_window_function(p, "WHERE"); !st) return base::fail(st.error());
   if ((p.peek_keyword("not") && p.peek_keyword_after("exists")) || p.peek_keyword("exists")) {
     auto sp = sql_parse_where_exists(p);
-    if (!sp) return core::fail(sp.error());
+    if (!sp) return base::fail(sp.error());
     return from_subquery(std::move(*sp));
   }
   const std::size_t start = p.cursor();
   if (p.at_value_start()) {
     auto quantified = literal_quantified(p);
-    if (!quantified) return core::fail(quantified.error());
+    if (!quantified) return base::fail(quantified.error());
     if (*quantified) return std::move(**quantified);
   }
   const SqlToken* t = p.peek();
@@ -381,13 +381,13 @@ core::Result<std::vector<Conjunction>> sql_parse_where_factor(SqlParser& p) {
   return expression ? expression_form(p) : column_form(p);
 }
 
-core::Result<std::vector<Conjunction>> sql_parse_where_is(SqlParser& p, const std::string& column, bool negated) {
+base::Result<std::vector<Conjunction>> sql_parse_where_is(SqlParser& p, const std::string& column, bool negated) {
   using where_detail::to_groups;
   bool equality = !negated;
   SqlValue v;
   if (p.peek_keyword("true") || p.peek_keyword("false")) {
     auto b = parse_value(p);
-    if (!b) return core::fail(b.error());
+    if (!b) return base::fail(b.error());
     v = std::move(*b);
   } else if (p.peek_keyword("unknown")) {
     p.advance();
@@ -395,13 +395,13 @@ core::Result<std::vector<Conjunction>> sql_parse_where_is(SqlParser& p, const st
         sql_column_predicate_new(column, negated ? CompareOp::IsNotNull : CompareOp::IsNull, SqlValue::null()));
   } else if (p.peek_keyword("distinct")) {
     p.advance();
-    if (auto st = p.expect_keyword("from"); !st) return core::fail(st.error());
+    if (auto st = p.expect_keyword("from"); !st) return base::fail(st.error());
     auto d = parse_value(p);
-    if (!d) return core::fail(d.error());
+    if (!d) return base::fail(d.error());
     v = std::move(*d);
     equality = negated;  // IS NOT DISTINCT FROM is an equality
   } else {
-    return core::fail(
+    return base::fail(
         SqlParser::syntax_error("`IS` is followed by NULL, TRUE, FALSE, UNKNOWN or DISTINCT FROM <value>"));
   }
   const bool null = v.is_null();
@@ -417,37 +417,37 @@ core::Result<std::vector<Conjunction>> sql_parse_where_is(SqlParser& p, const st
   return to_groups(std::move(groups));
 }
 
-core::Result<std::vector<Conjunction>> sql_parse_where_quantified(SqlParser& p, const std::string& column,
+base::Result<std::vector<Conjunction>> sql_parse_where_quantified(SqlParser& p, const std::string& column,
                                                                   CompareOp op) {
   using namespace where_detail;  // NOLINT: helpers of this file
   const bool all = p.peek_keyword("all");
   p.advance();
   if (is_pattern_op(op)) {
-    return core::fail(
+    return base::fail(
         SqlParser::syntax_error(fmt::format("{} does not take ANY / ALL in this release", sql_compare_op_symbol(op))));
   }
-  if (auto st = p.expect_symbol('('); !st) return core::fail(st.error());
+  if (auto st = p.expect_symbol('('); !st) return base::fail(st.error());
   if (p.peek_keyword("select")) {
     auto sub = sql_read_where_subquery(p, "a WHERE subquery");
-    if (!sub) return core::fail(sub.error());
+    if (!sub) return base::fail(sub.error());
     return from_subquery(SubqueryPredicate{column, all ? SubqueryOp::all(op) : SubqueryOp::any(op), std::move(*sub)});
   }
   if (!p.at_value_start()) return sql_parse_where_array_quantified(p, RowExpr::column(column), op, all);
   auto values = value_list(p);
-  if (!values) return core::fail(values.error());
+  if (!values) return base::fail(values.error());
   const WhereSubject s{column, std::nullopt};
   return to_groups(s.per_value(op, std::move(*values), all));
 }
 
-core::Result<std::vector<Conjunction>> sql_parse_where_array_quantified(SqlParser& p, RowExpr left, CompareOp op,
+base::Result<std::vector<Conjunction>> sql_parse_where_array_quantified(SqlParser& p, RowExpr left, CompareOp op,
                                                                         bool all) {
   auto array = parse_concat(p);
-  if (!array) return core::fail(array.error());
-  if (auto st = p.expect_symbol(')'); !st) return core::fail(st.error());
+  if (!array) return base::fail(array.error());
+  if (auto st = p.expect_symbol(')'); !st) return base::fail(st.error());
   const bool member = op == CompareOp::Eq && !all;
   const bool non_member = op == CompareOp::Neq && all;
   if (!member && !non_member) {
-    return core::fail(
+    return base::fail(
         SqlParser::syntax_error("over an array, ANY takes `=` and ALL takes `<>`: `v = ANY(a)` or `v <> ALL(a)`"));
   }
   std::vector<RowExpr> args;

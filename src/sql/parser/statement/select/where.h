@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/error.h"
+#include "base/error.h"
 #include "sql/ast/row_expr.h"
 #include "sql/ast/where.h"
 #include "sql/parser/parser.h"
@@ -18,23 +18,23 @@ namespace quorvyn::sql {
 
 // Cursor on WHERE; consumes it and the whole condition, and stops at the first
 // token that is neither AND nor OR after a complete predicate.
-core::Result<WhereClause> sql_parse_where(SqlParser& p);
+base::Result<WhereClause> sql_parse_where(SqlParser& p);
 
 // The OR level, the AND level and one factor (a predicate or a parenthesized group).
-core::Result<std::vector<Conjunction>> sql_parse_where_or(SqlParser& p);
-core::Result<std::vector<Conjunction>> sql_parse_where_and(SqlParser& p);
-core::Result<std::vector<Conjunction>> sql_parse_where_factor(SqlParser& p);
+base::Result<std::vector<Conjunction>> sql_parse_where_or(SqlParser& p);
+base::Result<std::vector<Conjunction>> sql_parse_where_and(SqlParser& p);
+base::Result<std::vector<Conjunction>> sql_parse_where_factor(SqlParser& p);
 
 // After `column IS [NOT]` when NULL does not follow: TRUE, FALSE, UNKNOWN or DISTINCT FROM v.
-core::Result<std::vector<Conjunction>> sql_parse_where_is(SqlParser& p, const std::string& column, bool negated);
+base::Result<std::vector<Conjunction>> sql_parse_where_is(SqlParser& p, const std::string& column, bool negated);
 // At ANY, SOME or ALL after `column op`.
-core::Result<std::vector<Conjunction>> sql_parse_where_quantified(SqlParser& p, const std::string& column,
+base::Result<std::vector<Conjunction>> sql_parse_where_quantified(SqlParser& p, const std::string& column,
                                                                   CompareOp op);
 // After ANY/SOME/ALL and `(`: `left op ANY(array)` as an array_position test.
-core::Result<std::vector<Conjunction>> sql_parse_where_array_quantified(SqlParser& p, RowExpr left, CompareOp op,
+base::Result<std::vector<Conjunction>> sql_parse_where_array_quantified(SqlParser& p, RowExpr left, CompareOp op,
                                                                         bool all);
 
 std::vector<Conjunction> sql_where_from_predicate(Predicate pred);
-core::EngineError sql_where_cap_error();
+base::EngineError sql_where_cap_error();
 
 }  // namespace quorvyn::sql
