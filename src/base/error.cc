@@ -9,18 +9,18 @@ namespace quorvyn::base {
 namespace {
 
 constexpr std::array<std::string_view, 7> kRefusalCodes = {
-    "storage_write_conflict", "storage_capacity", "storage_prepared_pin", "storage_snapshot_too_old",
-    "not_leader",             "outcome_unknown",  "storage",
+    "storage_write_conflict", "storage_capacity", "storage_prepared_pin", "storage_snapshot_too_old", "not_leader",
+    "outcome_unknown",        "storage",
 };
 
 constexpr std::array<std::string_view, 12> kKindCodes = {
-    "config",  "validation", "module",  "not_implemented", "invalid_request", "auth",
-    "storage", "",           "timeout", "cancelled",       "io",              "serde",
+    "config",  "validation", "module", "not_implemented", "invalid_request", "auth", "storage", "",
+    "timeout", "cancelled",  "io",     "serde",
 };
 
 constexpr std::array<std::string_view, 12> kKindNames = {
-    "Config",  "Validation",     "Module",  "NotImplemented", "InvalidRequest", "Auth",
-    "Storage", "StorageRefused", "Timeout", "Cancelled",      "Io",             "Serde",
+    "Config",  "Validation", "Module", "NotImplemented", "InvalidRequest", "Auth", "Storage", "StorageRefused",
+    "Timeout", "Cancelled",  "Io",     "Serde",
 };
 
 }  // namespace
@@ -86,7 +86,9 @@ std::string EngineError::to_string() const {
   return message_;
 }
 
-EngineError core_error_invalid_request(std::string_view text) { return EngineError::invalid_request(std::string(text)); }
+EngineError core_error_invalid_request(std::string_view text) {
+  return EngineError::invalid_request(std::string(text));
+}
 
 std::string TransactionFailure::to_string() const {
   return (kind == Kind::Aborted ? "aborted: " : "in doubt: ") + text;

@@ -69,9 +69,7 @@ class EngineError {
   // Only meaningful for Io.
   std::error_code io_code() const noexcept { return io_code_; }
 
-  bool is_refused(StorageRefusalClass c) const noexcept {
-    return kind_ == Kind::StorageRefused && class_ == c;
-  }
+  bool is_refused(StorageRefusalClass c) const noexcept { return kind_ == Kind::StorageRefused && class_ == c; }
 
   // The static machine code; for StorageRefused the code of its class.
   std::string_view code() const noexcept;

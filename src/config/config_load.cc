@@ -28,7 +28,9 @@ bool valid_utf8(std::string_view bytes) {
   return true;
 }
 
-base::EngineError to_engine_error(ConfigReadError error) { return base::EngineError::config(config_read_error_text(error)); }
+base::EngineError to_engine_error(ConfigReadError error) {
+  return base::EngineError::config(config_read_error_text(error));
+}
 
 const std::string& section_list_text() {
   static const std::string text = config_name_list(kConfigSectionNames);
@@ -91,8 +93,8 @@ base::Result<Config> config_load_file(std::string_view path) {
   // The operating system's own text, as for any I/O error; callers name the path.
   if (!text) return std::unexpected(base::EngineError::io(text.error().io_code()));
   if (!config_load_detail::valid_utf8(*text)) {
-    return std::unexpected(
-        base::EngineError::io(std::make_error_code(std::errc::illegal_byte_sequence), "stream did not contain valid UTF-8"));
+    return std::unexpected(base::EngineError::io(std::make_error_code(std::errc::illegal_byte_sequence),
+                                                 "stream did not contain valid UTF-8"));
   }
   auto config = config_parse_toml(*text);
   if (config) config_origin_offer(absolute, config_to_json(*config));

@@ -9,10 +9,10 @@
 #include <string>
 #include <string_view>
 
+#include "base/error.h"
 #include "config/config.h"
 #include "config/config_read_error.h"
 #include "config/toml_adapter.h"
-#include "base/error.h"
 
 namespace quorvyn::config {
 

@@ -8,8 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "config/config.h"
 #include "base/error.h"
+#include "config/config.h"
 
 namespace quorvyn::config {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "config/config.h"
 #include "base/error.h"
+#include "config/config.h"
 
 namespace quorvyn::config {
 

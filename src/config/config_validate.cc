@@ -85,7 +85,9 @@ std::optional<std::string> check_cluster(const Config& c) {
 
 }  // namespace config_validate_detail
 
-base::EngineError config_validation_error(std::string_view message) { return base::EngineError::config(std::string(message)); }
+base::EngineError config_validation_error(std::string_view message) {
+  return base::EngineError::config(std::string(message));
+}
 
 base::Status config_validate(const Config& config) {
   if (auto m = config_validate_detail::check_sections(config)) return base::fail(config_validation_error(*m));

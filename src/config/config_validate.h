@@ -10,8 +10,8 @@
 #include <optional>
 #include <string>
 
-#include "config/config.h"
 #include "base/error.h"
+#include "config/config.h"
 
 namespace quorvyn::config {
 

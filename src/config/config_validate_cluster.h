@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "config/config.h"
 #include "base/error.h"
+#include "config/config.h"
 
 namespace quorvyn::config {
 

@@ -120,7 +120,8 @@ void Logger::write(const LogRecord& record) noexcept {
   if (level_ == config::LogLevel::Off || record.level < level_) return;
   try {
     std::string ts = log_timestamp_now();
-    std::string line = format_ == config::LogFormat::Json ? log_format_json_line(ts, record) : log_format_text_line(ts, record);
+    std::string line =
+        format_ == config::LogFormat::Json ? log_format_json_line(ts, record) : log_format_text_line(ts, record);
     if (to_stderr_) {
       line.push_back('\n');
       log_detail::print_to_stderr(line);

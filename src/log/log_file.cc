@@ -10,7 +10,8 @@ namespace quorvyn::log {
 
 namespace {
 
-void log_file_warn_open_failure(std::string_view label, const std::filesystem::path& path, const base::EngineError& err) {
+void log_file_warn_open_failure(std::string_view label, const std::filesystem::path& path,
+                                const base::EngineError& err) {
   // The OS text alone; the error's own message carries a context prefix.
   std::string os_text = err.io_code() ? err.io_code().message() : err.message();
   std::string line = fmt::format("[WARN] logging: could not open {} at {}: {}; falling back to stderr\n", label,

@@ -75,7 +75,8 @@ base::RecordSpec<AdminShardImport> shard_import() {
 }
 
 base::RecordSpec<AdminTwoPcInDoubt> twopc_in_doubt() {
-  return base::RecordSpec<AdminTwoPcInDoubt>("TwoPcInDoubt").required(af::kTwoPcInDoubt[0], &AdminTwoPcInDoubt::min_age_ms);
+  return base::RecordSpec<AdminTwoPcInDoubt>("TwoPcInDoubt")
+      .required(af::kTwoPcInDoubt[0], &AdminTwoPcInDoubt::min_age_ms);
 }
 
 base::RecordSpec<AdminTwoPcForceResolve> twopc_force_resolve() {
@@ -86,12 +87,13 @@ base::RecordSpec<AdminTwoPcForceResolve> twopc_force_resolve() {
 }
 
 base::RecordForms<AdminReplicationStream> replication_stream() {
-  return forms<AdminReplicationStream>("ReplicationStream", [](base::RecordSpec<AdminReplicationStream>& s, bool array_form) {
-    s.required(af::kReplicationStream[0], &AdminReplicationStream::consumer);
-    opt(s, array_form, af::kReplicationStream[1], &AdminReplicationStream::after);
-    opt(s, array_form, af::kReplicationStream[2], &AdminReplicationStream::database_filter);
-    s.required(af::kReplicationStream[3], &AdminReplicationStream::limit);
-  });
+  return forms<AdminReplicationStream>(
+      "ReplicationStream", [](base::RecordSpec<AdminReplicationStream>& s, bool array_form) {
+        s.required(af::kReplicationStream[0], &AdminReplicationStream::consumer);
+        opt(s, array_form, af::kReplicationStream[1], &AdminReplicationStream::after);
+        opt(s, array_form, af::kReplicationStream[2], &AdminReplicationStream::database_filter);
+        s.required(af::kReplicationStream[3], &AdminReplicationStream::limit);
+      });
 }
 
 base::RecordSpec<AdminReplicationAck> replication_ack() {

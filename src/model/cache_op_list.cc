@@ -9,7 +9,8 @@ namespace cache_op_list_detail {
 base::Result<CacheOp> read_element(base::JsonNode n) {
   if (n->is_string()) return op_cache_op_read_variant(n->get_ref<const std::string&>(), std::nullopt);
   if (!n->is_object()) return base::fail(base::json_invalid_type(n.value(), "string or map"));
-  if (n->size() != 1) return base::fail(base::json_error(base::json_invalid_value_message("map", "map with a single key")));
+  if (n->size() != 1)
+    return base::fail(base::json_error(base::json_invalid_value_message("map", "map with a single key")));
   if (auto s = n.enter(); !s) return base::fail(std::move(s.error()));
   auto member = n->cbegin();
   return op_cache_op_read_variant(member.key(), n.child(member.value()));

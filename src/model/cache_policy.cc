@@ -30,10 +30,13 @@ std::string_view variant_expectation(CachePolicy::Mode m) {
                                              : "struct variant CachePolicy::Refresh with 2 elements";
 }
 
-base::Result<std::uint64_t> read_ttl(const nlohmann::json& v) { return base::JsonIntReader<std::uint64_t>{}.read(base::JsonNode(v)); }
+base::Result<std::uint64_t> read_ttl(const nlohmann::json& v) {
+  return base::JsonIntReader<std::uint64_t>{}.read(base::JsonNode(v));
+}
 
 // The fields of ReadThrough and Refresh from the members held beside the tag.
-base::Result<CachePolicy> fields_from_members(CachePolicy out, std::vector<std::pair<std::string, nlohmann::json>>& held) {
+base::Result<CachePolicy> fields_from_members(CachePolicy out,
+                                              std::vector<std::pair<std::string, nlohmann::json>>& held) {
   bool have_ttl = false;
   bool have_scope = false;
   for (auto& [key, value] : held) {
@@ -57,11 +60,13 @@ base::Result<CachePolicy> fields_from_members(CachePolicy out, std::vector<std::
 }
 
 base::Result<CachePolicy> fields_from_elements(CachePolicy out, std::vector<nlohmann::json>& held) {
-  if (held.empty()) return base::fail(base::json_error(base::json_invalid_length_message(0, variant_expectation(out.mode))));
+  if (held.empty())
+    return base::fail(base::json_error(base::json_invalid_length_message(0, variant_expectation(out.mode))));
   auto ttl = read_ttl(held[0]);
   if (!ttl) return base::fail(std::move(ttl.error()));
   out.ttl_ms = *ttl;
-  if (held.size() < 2) return base::fail(base::json_error(base::json_invalid_length_message(1, variant_expectation(out.mode))));
+  if (held.size() < 2)
+    return base::fail(base::json_error(base::json_invalid_length_message(1, variant_expectation(out.mode))));
   auto scope = op_cache_scope_from_buffered(held[1]);
   if (!scope) return base::fail(std::move(scope.error()));
   out.scope = *scope;
@@ -140,7 +145,8 @@ base::Result<CachePolicy> op_cache_policy_deserialize(base::JsonText& t) {
     if (auto s = t.end_array(); !s) return base::fail(std::move(s.error()));
     t.leave();
     if (!cpd::takes_fields(out.mode)) {
-      if (!held.empty()) return base::fail(t.error(base::json_invalid_length_message(held.size(), "0 elements in sequence")));
+      if (!held.empty())
+        return base::fail(t.error(base::json_invalid_length_message(held.size(), "0 elements in sequence")));
       return out;
     }
     auto r = cpd::fields_from_elements(out, held);
@@ -153,12 +159,13 @@ base::Result<CachePolicy> op_cache_policy_deserialize(base::JsonText& t) {
 base::Result<CacheScope> op_cache_scope_from_buffered(const nlohmann::json& value) {
   auto lookup = [](const std::string& name) -> base::Result<CacheScope> {
     if (auto s = op_enum_from_name<CacheScope>(name)) return *s;
-    return base::fail(
-        base::json_error(base::json_unknown_variant_message(name, base::json_one_of(std::span(OpEnumTable<CacheScope>::wire)))));
+    return base::fail(base::json_error(
+        base::json_unknown_variant_message(name, base::json_one_of(std::span(OpEnumTable<CacheScope>::wire)))));
   };
   if (value.is_string()) return lookup(value.get<std::string>());
   if (!value.is_object()) return base::fail(base::json_invalid_type(value, "string or map"));
-  if (value.size() != 1) return base::fail(base::json_error(base::json_invalid_value_message("map", "map with a single key")));
+  if (value.size() != 1)
+    return base::fail(base::json_error(base::json_invalid_value_message("map", "map with a single key")));
   const auto& member = value.cbegin().value();
   auto scope = lookup(value.cbegin().key());
   if (!scope) return scope;

@@ -19,8 +19,9 @@ const base::RecordSpec<ScoreBound>& json_reader(base::JsonTag<ScoreBound>) {
 }
 
 const base::RecordSpec<CacheEntry>& json_reader(base::JsonTag<CacheEntry>) {
-  static const auto spec =
-      base::RecordSpec<CacheEntry>("CacheEntry").required("key", &CacheEntry::key).required("value", &CacheEntry::value);
+  static const auto spec = base::RecordSpec<CacheEntry>("CacheEntry")
+                               .required("key", &CacheEntry::key)
+                               .required("value", &CacheEntry::value);
   return spec;
 }
 
@@ -33,13 +34,14 @@ const base::RecordSpec<ScoredMember>& json_reader(base::JsonTag<ScoredMember>) {
 
 const base::EnumSpec<CacheExpiry>& json_reader(base::JsonTag<CacheExpiry>) {
   using cache_records_detail::ExpirySet;
-  static const auto spec = base::EnumSpec<CacheExpiry>("CacheExpiry")
-                               .unit("Keep", CacheExpiry{CacheExpiry::Kind::Keep, 0})
-                               .record("Set", base::RecordSpec<ExpirySet>("ExpirySet").required("ttl_ms", &ExpirySet::ttl_ms),
-                                       [](ExpirySet&& s) {
-                                         return CacheExpiry{CacheExpiry::Kind::Set, s.ttl_ms};
-                                       })
-                               .unit("Clear", CacheExpiry{CacheExpiry::Kind::Clear, 0});
+  static const auto spec =
+      base::EnumSpec<CacheExpiry>("CacheExpiry")
+          .unit("Keep", CacheExpiry{CacheExpiry::Kind::Keep, 0})
+          .record("Set", base::RecordSpec<ExpirySet>("ExpirySet").required("ttl_ms", &ExpirySet::ttl_ms),
+                  [](ExpirySet&& s) {
+                    return CacheExpiry{CacheExpiry::Kind::Set, s.ttl_ms};
+                  })
+          .unit("Clear", CacheExpiry{CacheExpiry::Kind::Clear, 0});
   return spec;
 }
 
@@ -51,7 +53,9 @@ const base::EnumSpec<ListEnd>& json_reader(base::JsonTag<ListEnd>) {
 base::Result<ScoreBound> op_score_bound_from_value(const nlohmann::json& value) {
   return json_reader(base::JsonTag<ScoreBound>{}).read(base::JsonNode(value));
 }
-base::Result<ScoreBound> op_score_bound_deserialize(base::JsonText& t) { return json_reader(base::JsonTag<ScoreBound>{}).read(t); }
+base::Result<ScoreBound> op_score_bound_deserialize(base::JsonText& t) {
+  return json_reader(base::JsonTag<ScoreBound>{}).read(t);
+}
 
 base::Result<std::vector<CacheEntry>> op_cache_entry_list_from_value(const nlohmann::json& value) {
   return base::JsonDefaultReader<std::vector<CacheEntry>>{}.read(base::JsonNode(value));
@@ -64,8 +68,14 @@ base::Result<std::vector<ScoredMember>> op_scored_member_deserialize(base::JsonT
   return base::JsonDefaultReader<std::vector<ScoredMember>>{}.read(t);
 }
 
-base::Result<CacheExpiry> op_cache_expiry_deserialize(base::JsonText& t) { return json_reader(base::JsonTag<CacheExpiry>{}).read(t); }
-base::Result<ListEnd> op_list_end_deserialize(base::JsonText& t) { return json_reader(base::JsonTag<ListEnd>{}).read(t); }
-base::Result<BitOperation> op_bit_operation_deserialize(base::JsonText& t) { return json_reader(base::JsonTag<BitOperation>{}).read(t); }
+base::Result<CacheExpiry> op_cache_expiry_deserialize(base::JsonText& t) {
+  return json_reader(base::JsonTag<CacheExpiry>{}).read(t);
+}
+base::Result<ListEnd> op_list_end_deserialize(base::JsonText& t) {
+  return json_reader(base::JsonTag<ListEnd>{}).read(t);
+}
+base::Result<BitOperation> op_bit_operation_deserialize(base::JsonText& t) {
+  return json_reader(base::JsonTag<BitOperation>{}).read(t);
+}
 
 }  // namespace quorvyn::model

@@ -41,7 +41,8 @@ base::Result<DocumentFilter> DocumentFilterReader::read(base::JsonNode n) const 
     return out;
   }
   if (!n->is_object()) return base::fail(base::json_invalid_type(n.value(), "string or map"));
-  if (n->size() != 1) return base::fail(base::json_error(base::json_invalid_value_message("map", "map with a single key")));
+  if (n->size() != 1)
+    return base::fail(base::json_error(base::json_invalid_value_message("map", "map with a single key")));
   if (auto s = n.child(n->cbegin().value()).check_nesting(); !s) return base::fail(std::move(s.error()));
   out.variant = n->cbegin().key();
   out.payload = n->cbegin().value();

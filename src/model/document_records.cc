@@ -52,7 +52,9 @@ const base::RecordSpec<ArrayInsert>& json_reader(base::JsonTag<ArrayInsert>) {
   return spec;
 }
 
-base::Result<Collation> op_collation_from_value(const nlohmann::json& value) { return base::read_json_value<Collation>(value); }
+base::Result<Collation> op_collation_from_value(const nlohmann::json& value) {
+  return base::read_json_value<Collation>(value);
+}
 
 base::Result<std::vector<SortKey>> op_sort_key_from_value(const nlohmann::json& value) {
   return base::read_json_value<std::vector<SortKey>>(value);

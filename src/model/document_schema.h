@@ -13,9 +13,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/json/record_spec.h"
 #include "model/document_filter.h"
 #include "model/field_rule.h"
-#include "base/json/record_spec.h"
 
 namespace quorvyn::model {
 

@@ -13,9 +13,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "model/document_records.h"
 #include "base/json/enum_spec.h"
 #include "base/json/record_spec.h"
+#include "model/document_records.h"
 #include "model/op_names.h"
 
 namespace quorvyn::model {

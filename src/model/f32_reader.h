@@ -35,7 +35,9 @@ struct JsonF32Reader {
     if (std::isinf(f) && std::isfinite(d)) return std::nullopt;
     return f;
   }
-  static std::string out_of_range_message(double d) { return base::json_invalid_value_message(base::json_found_float(d), "f32"); }
+  static std::string out_of_range_message(double d) {
+    return base::json_invalid_value_message(base::json_found_float(d), "f32");
+  }
 };
 
 }  // namespace quorvyn::model

@@ -20,7 +20,8 @@ const base::RecordSpec<FieldRule>& json_reader(base::JsonTag<FieldRule>) {
 
 base::Result<FieldType> op_field_type_from_str(std::string_view name) {
   if (auto type = op_enum_from_name<FieldType>(name)) return *type;
-  return base::fail(base::json_error(base::json_unknown_variant_message(name, base::json_one_of(OpEnumTable<FieldType>::wire))));
+  return base::fail(
+      base::json_error(base::json_unknown_variant_message(name, base::json_one_of(OpEnumTable<FieldType>::wire))));
 }
 
 base::Result<std::vector<nlohmann::json>> op_field_rule_one_of_read(base::JsonText& t) {

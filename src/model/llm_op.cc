@@ -60,11 +60,14 @@ const base::EnumSpec<LlmSource>& op_llm_source_spec() {
 }
 
 const base::EnumSpec<LlmOp>& op_llm_op_spec() {
-  static const auto spec =
-      base::EnumSpec<LlmOp>("LlmOp").record(kLlmOpNames[0], lod::context_spec()).record(kLlmOpNames[1], lod::schema_spec());
+  static const auto spec = base::EnumSpec<LlmOp>("LlmOp")
+                               .record(kLlmOpNames[0], lod::context_spec())
+                               .record(kLlmOpNames[1], lod::schema_spec());
   return spec;
 }
 
-base::Result<LlmOptions> op_llm_options_read(base::JsonText& t) { return json_reader(base::JsonTag<LlmOptions>{}).read(t); }
+base::Result<LlmOptions> op_llm_options_read(base::JsonText& t) {
+  return json_reader(base::JsonTag<LlmOptions>{}).read(t);
+}
 
 }  // namespace quorvyn::model

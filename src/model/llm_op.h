@@ -16,9 +16,9 @@
 #include <variant>
 #include <vector>
 
-#include "model/document_filter.h"
 #include "base/json/enum_spec.h"
 #include "base/json/record_forms.h"
+#include "model/document_filter.h"
 #include "model/op_names.h"
 
 namespace quorvyn::model {

@@ -15,8 +15,8 @@
 #include <optional>
 #include <string_view>
 
-#include "config/config_enums.h"
 #include "base/json/enum_spec.h"
+#include "config/config_enums.h"
 #include "model/output_format.h"
 
 namespace quorvyn::model {

@@ -18,7 +18,9 @@ struct RoleReader {
 
 }  // namespace raft_peer_detail
 
-const base::EnumSpec<config::RaftPeerRole>& op_raft_peer_role_reader() { return json_reader(base::JsonTag<config::RaftPeerRole>{}); }
+const base::EnumSpec<config::RaftPeerRole>& op_raft_peer_role_reader() {
+  return json_reader(base::JsonTag<config::RaftPeerRole>{});
+}
 
 const base::RecordSpec<config::RaftPeerConfig>& op_raft_peer_config_reader() {
   using config::RaftPeerConfig;
@@ -29,7 +31,9 @@ const base::RecordSpec<config::RaftPeerConfig>& op_raft_peer_config_reader() {
   return spec;
 }
 
-base::Result<config::RaftPeerRole> op_raft_peer_role_deserialize(base::JsonText& t) { return op_raft_peer_role_reader().read(t); }
+base::Result<config::RaftPeerRole> op_raft_peer_role_deserialize(base::JsonText& t) {
+  return op_raft_peer_role_reader().read(t);
+}
 
 base::Result<std::vector<config::RaftPeerConfig>> op_raft_peer_config_deserialize(base::JsonText& t) {
   return base::JsonVectorReader<raft_peer_detail::PeerReader>{}.read(t);

@@ -7,9 +7,9 @@
 
 #include <vector>
 
-#include "config/config_entries.h"
 #include "base/json/enum_spec.h"
 #include "base/json/record_spec.h"
+#include "config/config_entries.h"
 #include "model/op_names.h"
 
 namespace quorvyn::model {

@@ -58,7 +58,9 @@ base::Result<RequestOp> family_value(OpFamily family, base::JsonNode payload) {
   return read_family(family, [&payload](const auto& spec) { return spec.read(payload); });
 }
 
-base::EngineError bare_family_error() { return base::json_error(base::json_invalid_type_message("unit variant", "newtype variant")); }
+base::EngineError bare_family_error() {
+  return base::json_error(base::json_invalid_type_message("unit variant", "newtype variant"));
+}
 
 }  // namespace request_op_detail
 
@@ -86,7 +88,8 @@ base::Result<RequestOp> op_request_op_from_value(const nlohmann::json& value) {
     return base::fail(rod::bare_family_error());
   }
   if (!n->is_object()) return rod::finish(base::fail(base::json_invalid_type(value, "string or map")));
-  if (n->size() != 1) return base::fail(base::json_error(base::json_invalid_value_message("map", "map with a single key")));
+  if (n->size() != 1)
+    return base::fail(base::json_error(base::json_invalid_value_message("map", "map with a single key")));
   if (auto s = n.enter(); !s) return base::fail(std::move(s.error()));
   auto member = n->cbegin();
   auto family = op_family_variant_id(member.key());

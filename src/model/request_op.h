@@ -24,8 +24,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "model/admin_op.h"
 #include "base/json/json_text.h"
+#include "model/admin_op.h"
 #include "model/llm_op.h"
 #include "model/request_op_families.h"
 #include "model/sql_op.h"

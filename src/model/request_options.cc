@@ -18,7 +18,8 @@ base::Result<CachePolicy> policy_from_value(base::JsonNode n) {
 }
 
 base::JsonFnReader<CachePolicy> policy_reader() {
-  return base::json_custom<CachePolicy>([](base::JsonText& t) { return op_cache_policy_deserialize(t); }, &policy_from_value);
+  return base::json_custom<CachePolicy>([](base::JsonText& t) { return op_cache_policy_deserialize(t); },
+                                        &policy_from_value);
 }
 
 }  // namespace request_options_detail

@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "model/cache_policy.h"
 #include "base/json/record_spec.h"
+#include "model/cache_policy.h"
 #include "model/llm_op.h"
 #include "model/op_names.h"
 

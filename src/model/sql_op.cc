@@ -6,7 +6,9 @@ namespace sql_op_detail {
 
 template <typename T>
 base::RecordSpec<T> statement_spec(std::string_view name) {
-  return base::RecordSpec<T>(std::string(name)).required(kSqlOpFields[0], &T::sql).optional(kSqlOpFields[1], &T::params);
+  return base::RecordSpec<T>(std::string(name))
+      .required(kSqlOpFields[0], &T::sql)
+      .optional(kSqlOpFields[1], &T::params);
 }
 
 }  // namespace sql_op_detail

@@ -65,7 +65,8 @@ base::Status sync_directory(const fs::path& dir) {
 base::Status create_directories(const fs::path& dir) {
   std::error_code ec;
   fs::create_directories(dir, ec);
-  if (ec) return base::fail(base::EngineError::io(ec, fmt::format("create directory {}: {}", dir.string(), ec.message())));
+  if (ec)
+    return base::fail(base::EngineError::io(ec, fmt::format("create directory {}: {}", dir.string(), ec.message())));
   return {};
 }
 

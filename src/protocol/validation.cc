@@ -69,7 +69,7 @@ std::optional<RequestValidationError::Kind> proto_validation_kind(const base::En
 }
 
 std::expected<void, RequestValidationError> proto_validate_request(const QuorvynRequest& r,
-                                                                         const RegionTable& regions) {
+                                                                   const RegionTable& regions) {
   using E = RequestValidationError;
   if (proto_trim_unicode_space(r.request_id).empty()) return std::unexpected(E::empty_request_id());
   if (proto_trim_unicode_space(r.database).empty()) return std::unexpected(E::empty_database());

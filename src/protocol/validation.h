@@ -4,10 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
-#include <optional>
 #include <system_error>
 
 #include "base/error.h"
@@ -33,9 +33,9 @@ struct RequestValidationError {
     NulInIdentifier,
   };
   Kind kind = Kind::EmptyRequestId;
-  std::string text;          // region name or output format, where the kind has one
-  std::uint64_t value = 0;   // the timeout of InvalidTimeout
-  std::string_view label;    // static label of NulInIdentifier ("database", ...)
+  std::string text;         // region name or output format, where the kind has one
+  std::uint64_t value = 0;  // the timeout of InvalidTimeout
+  std::string_view label;   // static label of NulInIdentifier ("database", ...)
 
   static RequestValidationError empty_request_id() { return {Kind::EmptyRequestId, {}, 0, {}}; }
   static RequestValidationError empty_database() { return {Kind::EmptyDatabase, {}, 0, {}}; }
@@ -62,7 +62,7 @@ std::optional<RequestValidationError::Kind> proto_validation_kind(const base::En
 // blank database, NUL in the database or a resource identifier, write rules
 // (cache policy, then output format), region hint, timeout range.
 std::expected<void, RequestValidationError> proto_validate_request(const QuorvynRequest& request,
-                                                                         const RegionTable& regions);
+                                                                   const RegionTable& regions);
 
 // Trims Unicode White_Space at both ends (the text is taken as UTF-8).
 std::string_view proto_trim_unicode_space(std::string_view text);

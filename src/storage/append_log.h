@@ -131,7 +131,7 @@ class AppendLogEngine final : public Storage, public std::enable_shared_from_thi
   base::Status delete_key(const StorageKey& key) override;
   base::Result<KeyValueList> scan_prefix(std::string_view prefix) override;
   std::optional<base::Result<ExpiredKeys>> list_expired(std::string_view prefix, const std::optional<Bytes>& after,
-                                                  std::uint64_t limit) override;
+                                                        std::uint64_t limit) override;
   base::Status flush() override;
   base::Status close() override;
   base::Status commit_batch(std::vector<BatchOp> ops) override;
@@ -139,7 +139,7 @@ class AppendLogEngine final : public Storage, public std::enable_shared_from_thi
   std::shared_ptr<PinTable> pinned_keys() const override { return pins_; }
   base::Result<std::optional<StorageValue>> get_entry(const StorageKey& key) override;
   base::Result<NamespaceScanPage> scan_namespace(DataModel model, std::string_view database, std::string_view ns,
-                                           const NamespaceScanOptions& options) override;
+                                                 const NamespaceScanOptions& options) override;
 
   // The index-snapshot interval in records (0 = no periodic snapshots); set by
   // the start-up right after open.
@@ -248,7 +248,7 @@ class AppendLogEngine final : public Storage, public std::enable_shared_from_thi
   base::Result<std::optional<StorageValue>> point_read(const Bytes& encoded);
   // A page of a namespace scan from key-ordered candidates.
   base::Result<NamespaceScanPage> page_from_candidates(LocatorPairs candidates, const NamespaceScanOptions& options,
-                                                 ScanSource source);
+                                                       ScanSource source);
   // index/index_manifest.json as on disk, re-read only when the file changed.
   std::optional<IndexManifest> index_manifest_on_disk() const;
   // Builds the partition index for the current log state; storage lock held.

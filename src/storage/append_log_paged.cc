@@ -193,8 +193,8 @@ base::Result<LocatorPairs> AppendLogEngine::collect_prefix_off_heap(std::string_
 }
 
 base::Result<NamespaceScanPage> AppendLogEngine::page_from_candidates(LocatorPairs candidates,
-                                                                const NamespaceScanOptions& options,
-                                                                ScanSource source) {
+                                                                      const NamespaceScanOptions& options,
+                                                                      ScanSource source) {
   std::uint64_t page_size = options.limit == 0 ? 1000 : options.limit;
   std::uint64_t now = platform::wall_clock_ms();
   NamespaceScanPage page;

@@ -147,8 +147,8 @@ base::Result<KeyValueList> AppendLogEngine::scan_prefix(std::string_view prefix)
 }
 
 std::optional<base::Result<ExpiredKeys>> AppendLogEngine::list_expired(std::string_view prefix,
-                                                                 const std::optional<Bytes>& after,
-                                                                 std::uint64_t limit) {
+                                                                       const std::optional<Bytes>& after,
+                                                                       std::uint64_t limit) {
   if (auto s = latch_check(); !s) return base::Result<ExpiredKeys>(base::fail(s.error()));
   // Off heap the resident index is only a delta: expiry is left to compaction.
   if (keys_off_heap_) return std::nullopt;
@@ -177,7 +177,8 @@ std::optional<base::Result<ExpiredKeys>> AppendLogEngine::list_expired(std::stri
 }
 
 base::Result<NamespaceScanPage> AppendLogEngine::scan_namespace(DataModel model, std::string_view database,
-                                                          std::string_view ns, const NamespaceScanOptions& options) {
+                                                                std::string_view ns,
+                                                                const NamespaceScanOptions& options) {
   if (auto s = latch_check(); !s) return base::fail(s.error());
   if (auto s = storage_check_key_parts(database, ns); !s) return base::fail(s.error());
   Bytes prefix = storage_encode_namespace_prefix(model, database, ns) + options.prefix;

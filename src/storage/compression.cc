@@ -281,7 +281,8 @@ base::Result<std::optional<StorageValue>> CompressingStorage::get_entry(const St
 }
 
 base::Result<NamespaceScanPage> CompressingStorage::scan_namespace(DataModel model, std::string_view database,
-                                                             std::string_view ns, const NamespaceScanOptions& options) {
+                                                                   std::string_view ns,
+                                                                   const NamespaceScanOptions& options) {
   auto page = inner_->scan_namespace(model, database, ns, options);
   if (!page) return page;
   if (auto st = storage_restore_entries(page->items); !st) return base::fail(st.error());

@@ -83,7 +83,7 @@ class CompressingStorage final : public Storage {
   base::Status delete_key(const StorageKey& key) override { return inner_->delete_key(key); }
   base::Result<KeyValueList> scan_prefix(std::string_view prefix) override;
   std::optional<base::Result<ExpiredKeys>> list_expired(std::string_view prefix, const std::optional<Bytes>& after,
-                                                  std::uint64_t limit) override {
+                                                        std::uint64_t limit) override {
     return inner_->list_expired(prefix, after, limit);
   }
   base::Status flush() override { return inner_->flush(); }
@@ -93,7 +93,7 @@ class CompressingStorage final : public Storage {
   std::shared_ptr<PinTable> pinned_keys() const override { return inner_->pinned_keys(); }
   base::Result<std::optional<StorageValue>> get_entry(const StorageKey& key) override;
   base::Result<NamespaceScanPage> scan_namespace(DataModel model, std::string_view database, std::string_view ns,
-                                           const NamespaceScanOptions& options) override;
+                                                 const NamespaceScanOptions& options) override;
 
  private:
   std::shared_ptr<Storage> inner_;

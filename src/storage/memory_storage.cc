@@ -75,7 +75,8 @@ base::Result<KeyValueList> MemoryStorage::scan_prefix(std::string_view prefix) {
 }
 
 std::optional<base::Result<ExpiredKeys>> MemoryStorage::list_expired(std::string_view prefix,
-                                                               const std::optional<Bytes>& after, std::uint64_t limit) {
+                                                                     const std::optional<Bytes>& after,
+                                                                     std::uint64_t limit) {
   limit = std::max<std::uint64_t>(limit, 1);
   std::uint64_t now = now_ms();
   std::vector<Bytes> expired;
@@ -125,8 +126,9 @@ base::Status MemoryStorage::commit_batch(std::vector<BatchOp> ops) {
   return {};
 }
 
-base::Result<NamespaceScanPage> MemoryStorage::scan_namespace(DataModel model, std::string_view database, std::string_view ns,
-                                                        const NamespaceScanOptions& options) {
+base::Result<NamespaceScanPage> MemoryStorage::scan_namespace(DataModel model, std::string_view database,
+                                                              std::string_view ns,
+                                                              const NamespaceScanOptions& options) {
   if (auto s = storage_check_key_parts(database, ns); !s) return base::fail(s.error());
   Bytes prefix = storage_encode_namespace_prefix(model, database, ns) + options.prefix;
   std::uint64_t page = namespace_page_size(options);

@@ -37,7 +37,7 @@ class MemoryStorage final : public Storage {
   base::Status delete_key(const StorageKey& key) override;
   base::Result<KeyValueList> scan_prefix(std::string_view prefix) override;
   std::optional<base::Result<ExpiredKeys>> list_expired(std::string_view prefix, const std::optional<Bytes>& after,
-                                                  std::uint64_t limit) override;
+                                                        std::uint64_t limit) override;
   base::Status flush() override { return {}; }
   base::Status close() override { return {}; }
   base::Status commit_batch(std::vector<BatchOp> ops) override;
@@ -45,7 +45,7 @@ class MemoryStorage final : public Storage {
   std::shared_ptr<PinTable> pinned_keys() const override { return pins_; }
   base::Result<std::optional<StorageValue>> get_entry(const StorageKey& key) override { return get(key); }
   base::Result<NamespaceScanPage> scan_namespace(DataModel model, std::string_view database, std::string_view ns,
-                                           const NamespaceScanOptions& options) override;
+                                                 const NamespaceScanOptions& options) override;
 
   // Number of stored entries, expired ones included.
   std::size_t size() const;

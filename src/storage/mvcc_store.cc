@@ -159,7 +159,7 @@ base::Result<SnapshotRead> MvccStore::snapshot_read(std::string_view encoded_key
 }
 
 base::Result<std::optional<StorageValue>> MvccStore::read_at(const StorageKey& key, std::string_view encoded_key,
-                                                       std::uint64_t snapshot) const {
+                                                             std::uint64_t snapshot) const {
   auto first = snapshot_read(encoded_key, snapshot);
   if (!first) return base::fail(first.error());
   if (first->kind != SnapshotRead::Kind::NoPriorVersion) return std::move(first->value);
@@ -245,7 +245,7 @@ base::Status MvccStore::validate_locked(const std::vector<Write>& writes, const 
 }
 
 base::Result<std::uint64_t> MvccStore::apply_locked(std::vector<Write> writes, std::optional<Validation> validation,
-                                              bool prepared) {
+                                                    bool prepared) {
   std::vector<std::optional<StorageValue>> before;
   before.reserve(writes.size());
   for (const Write& w : writes) {
@@ -316,7 +316,7 @@ base::Result<std::uint64_t> MvccStore::apply_locked(std::vector<Write> writes, s
 }
 
 base::Result<std::uint64_t> MvccStore::commit_writes(std::uint64_t snapshot, WriteBuffer writes,
-                                               std::optional<ReadSet> reads) {
+                                                     std::optional<ReadSet> reads) {
   if (writes.empty()) return 0;
   std::vector<Write> list;
   list.reserve(writes.size());
@@ -349,12 +349,12 @@ base::Status MvccStore::commit_prepared(std::vector<BatchOp> ops) {
 }
 
 base::Result<SnapshotRead> storage_mvcc_snapshot_read(const MvccStore& store, std::string_view encoded_key,
-                                                std::uint64_t snapshot) {
+                                                      std::uint64_t snapshot) {
   return store.snapshot_read(encoded_key, snapshot);
 }
 
 base::Result<KeyValueList> storage_mvcc_snapshot_scan(const MvccStore& store, std::uint64_t snapshot,
-                                                std::string_view prefix) {
+                                                      std::string_view prefix) {
   auto map = store.snapshot_scan(snapshot, prefix);
   if (!map) return base::fail(map.error());
   KeyValueList out;

@@ -128,7 +128,7 @@ class MvccStore {
   // The committed value of `key` at `snapshot`: prior versions, then the base,
   // then prior versions again (a commit may have applied in between).
   base::Result<std::optional<StorageValue>> read_at(const StorageKey& key, std::string_view encoded_key,
-                                              std::uint64_t snapshot) const;
+                                                    std::uint64_t snapshot) const;
   // The committed entries under `prefix` at `snapshot`, by encoded key.
   base::Result<KeyValueMap> snapshot_scan(std::uint64_t snapshot, std::string_view prefix) const;
 
@@ -153,7 +153,8 @@ class MvccStore {
   };
   // Caller holds the commit lock. Reads the before-images, validates when asked,
   // records the prior versions, applies the writes and records the commit.
-  base::Result<std::uint64_t> apply_locked(std::vector<Write> writes, std::optional<Validation> validation, bool prepared);
+  base::Result<std::uint64_t> apply_locked(std::vector<Write> writes, std::optional<Validation> validation,
+                                           bool prepared);
   base::Status validate_locked(const std::vector<Write>& writes, const Validation& validation) const;
 
   std::shared_ptr<Storage> base_;
@@ -180,11 +181,11 @@ void storage_mvcc_prune(MvccState& state, std::uint64_t max_retained_bytes);
 
 // What the prior versions say about `encoded_key` at `snapshot`.
 base::Result<SnapshotRead> storage_mvcc_snapshot_read(const MvccStore& store, std::string_view encoded_key,
-                                                std::uint64_t snapshot);
+                                                      std::uint64_t snapshot);
 
 // The committed entries under `prefix` at `snapshot`, in encoded-key order.
 base::Result<KeyValueList> storage_mvcc_snapshot_scan(const MvccStore& store, std::uint64_t snapshot,
-                                                std::string_view prefix);
+                                                      std::string_view prefix);
 
 // For each key under `prefix` with a prior version visible at `snapshot`: the key
 // bytes and that version's value. Caller holds the state lock.

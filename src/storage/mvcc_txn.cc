@@ -50,9 +50,9 @@ base::Status MvccTxn::delete_key(const StorageKey& key) { return buffer(key, std
 
 base::Status MvccTxn::commit_batch(std::vector<BatchOp> ops) {
   for (BatchOp& op : ops) {
-    base::Status s = op.is_put()
-                   ? put(std::move(std::get<BatchOp::Put>(op.op).key), std::move(std::get<BatchOp::Put>(op.op).value))
-                   : delete_key(op.key());
+    base::Status s =
+        op.is_put() ? put(std::move(std::get<BatchOp::Put>(op.op).key), std::move(std::get<BatchOp::Put>(op.op).value))
+                    : delete_key(op.key());
     if (!s) return s;
   }
   return {};
@@ -111,7 +111,7 @@ base::Result<KeyValueList> MvccTxn::scan_prefix(std::string_view prefix) {
 }
 
 base::Result<NamespaceScanPage> MvccTxn::scan_namespace(DataModel model, std::string_view database, std::string_view ns,
-                                                  const NamespaceScanOptions& options) {
+                                                        const NamespaceScanOptions& options) {
   if (auto ok = storage_check_key_parts(database, ns); !ok) return base::fail(ok.error());
   if (auto open = check_open(); !open) return base::fail(open.error());
   Bytes prefix = storage_encode_namespace_prefix(model, database, ns);

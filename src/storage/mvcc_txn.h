@@ -38,7 +38,7 @@ class MvccTxn final : public Storage {
   base::Result<KeyValueList> scan_prefix(std::string_view prefix) override;
   // A transaction cannot list expired keys.
   std::optional<base::Result<ExpiredKeys>> list_expired(std::string_view prefix, const std::optional<Bytes>& after,
-                                                  std::uint64_t limit) override {
+                                                        std::uint64_t limit) override {
     return std::nullopt;
   }
   base::Status flush() override { return {}; }
@@ -49,7 +49,7 @@ class MvccTxn final : public Storage {
   std::shared_ptr<PinTable> pinned_keys() const override { return nullptr; }
   base::Result<std::optional<StorageValue>> get_entry(const StorageKey& key) override { return get(key); }
   base::Result<NamespaceScanPage> scan_namespace(DataModel model, std::string_view database, std::string_view ns,
-                                           const NamespaceScanOptions& options) override;
+                                                 const NamespaceScanOptions& options) override;
 
   std::uint64_t snapshot() const noexcept { return snapshot_.load(); }
   const std::shared_ptr<MvccStore>& store() const noexcept { return store_; }

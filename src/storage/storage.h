@@ -115,8 +115,9 @@ class Storage {
   virtual base::Result<KeyValueList> scan_prefix(std::string_view prefix) = 0;
   // Examines at most max(1, limit) keys under `prefix` (after `after` when given)
   // and returns the expired ones; absent when the store cannot enumerate them.
-  virtual std::optional<base::Result<ExpiredKeys>> list_expired(std::string_view prefix, const std::optional<Bytes>& after,
-                                                          std::uint64_t limit) = 0;
+  virtual std::optional<base::Result<ExpiredKeys>> list_expired(std::string_view prefix,
+                                                                const std::optional<Bytes>& after,
+                                                                std::uint64_t limit) = 0;
   virtual base::Status flush() = 0;
   virtual base::Status close() = 0;
   virtual base::Status commit_batch(std::vector<BatchOp> ops) = 0;
@@ -125,8 +126,8 @@ class Storage {
   virtual std::shared_ptr<PinTable> pinned_keys() const = 0;
   // Point read through the engine's paged and cached read path.
   virtual base::Result<std::optional<StorageValue>> get_entry(const StorageKey& key) = 0;
-  virtual base::Result<NamespaceScanPage> scan_namespace(DataModel model, std::string_view database, std::string_view ns,
-                                                   const NamespaceScanOptions& options) = 0;
+  virtual base::Result<NamespaceScanPage> scan_namespace(DataModel model, std::string_view database,
+                                                         std::string_view ns, const NamespaceScanOptions& options) = 0;
 };
 
 // True when an entry with this expiry is absent at `now_ms`.

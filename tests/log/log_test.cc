@@ -197,7 +197,8 @@ TEST_P(LoggerRotationTest, HundredByteCapKeepsTwoNumberedFiles) {
   options.max_file_bytes = 100;
   options.max_files = 2;
   auto logger = Logger::open(options, tmp.path());
-  for (int i = 1; i <= 7; ++i) logger->write(LogRecord{"t", fmt::format("message-{:06}", i), {}, config::LogLevel::Info});
+  for (int i = 1; i <= 7; ++i)
+    logger->write(LogRecord{"t", fmt::format("message-{:06}", i), {}, config::LogLevel::Info});
 
   auto current = read_lines(tmp.path() / "quorvyn.log");
   auto first = read_lines(tmp.path() / "quorvyn.log.1");

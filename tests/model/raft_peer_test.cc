@@ -18,10 +18,10 @@ TEST(RaftPeerRead, Forms) {
                           R"(["c","h:3","learner"],{"id":"a","address":"h:9","role":"voter"}])");
   ASSERT_TRUE(r) << r.error().message();
   const std::vector<config::RaftPeerConfig> want = {{"a", "h:1", config::RaftPeerRole::Voter},
-                                            {"a", "h:1", config::RaftPeerRole::Voter},
-                                            {"b", "", config::RaftPeerRole::Learner},
-                                            {"c", "h:3", config::RaftPeerRole::Learner},
-                                            {"a", "h:9", config::RaftPeerRole::Voter}};
+                                                    {"a", "h:1", config::RaftPeerRole::Voter},
+                                                    {"b", "", config::RaftPeerRole::Learner},
+                                                    {"c", "h:3", config::RaftPeerRole::Learner},
+                                                    {"a", "h:9", config::RaftPeerRole::Voter}};
   EXPECT_EQ(*r, want);
   auto one = op_raft_peer_config_from_value(*base::parse_json_strict(R"({"id":"x","address":"y","role":"learner"})"));
   ASSERT_TRUE(one) << one.error().message();

@@ -21,7 +21,7 @@ const SqlQuery& as_query(const RequestOp& op) { return std::get<SqlQuery>(std::g
 TEST(RequestOpRead, SqlQueryReadsInEveryForm) {
   const std::string text = R"({"Sql":{"Query":{"sql":"select 1"}}})";
   base::Result<RequestOp> reads[] = {op_from_value(text), op_from_text(text, base::JsonInput::Bytes),
-                               op_from_text(text, base::JsonInput::Text)};
+                                     op_from_text(text, base::JsonInput::Text)};
   for (auto& r : reads) {
     ASSERT_TRUE(r) << r.error().message();
     EXPECT_EQ(op_family(*r), OpFamily::Sql);

@@ -82,7 +82,7 @@ class TestStorage final : public test_util::ForwardingStorage {
 
 // Commits one write of `k` = `v` in its own transaction.
 inline base::Result<std::uint64_t> commit_put(const std::shared_ptr<MvccStore>& store, const std::string& k,
-                                        const std::string& v) {
+                                              const std::string& v) {
   auto txn = storage_mvcc_begin(store);
   if (auto s = txn->put(key_of(k), value_of(v)); !s) return base::fail(s.error());
   return storage_mvcc_commit(std::move(txn));

@@ -91,8 +91,8 @@ std::vector<std::string> advisories(const config::Config& c) {
   return out;
 }
 
-void print_summary(const config::Config& c, const std::optional<std::string>& path, const std::vector<std::string>& notes,
-                   std::ostream& out) {
+void print_summary(const config::Config& c, const std::optional<std::string>& path,
+                   const std::vector<std::string>& notes, std::ostream& out) {
   out << (path ? *path + ": valid" : std::string("built-in defaults: valid")) << '\n';
   out << "listen     : " << host_port(c.server.host, c.server.port) << '\n';
   out << "bridge     : " << (c.bridge.enabled ? host_port(c.bridge.host, c.bridge.port) : "disabled") << '\n';

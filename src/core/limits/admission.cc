@@ -91,7 +91,8 @@ void SlotGuard::release() noexcept {
   }
 }
 
-AdmissionControl::AdmissionControl(const config::ResourcesConfig& resources, MemorySampler sampler, AdmissionClock clock)
+AdmissionControl::AdmissionControl(const config::ResourcesConfig& resources, MemorySampler sampler,
+                                   AdmissionClock clock)
     : sampler_(std::move(sampler)),
       clock_(clock ? std::move(clock) : AdmissionClock([] { return std::chrono::steady_clock::now(); })),
       limit_bytes_(resources.max_memory_mb > admission_detail::kLargestLimitMb
@@ -109,21 +110,21 @@ void AdmissionControl::sample_locked() {
   using admission_detail::mb_of;
   if (*rss > limit_bytes_ && !refusing) {
     refusing_.store(true, std::memory_order_release);
-    log::pipeline_log_warn("resources", fmt::format("process resident memory {} MB exceeds [resources] max_memory_mb = {}; "
-                                               "refusing new requests until it falls below {} MB",
-                                               mb_of(*rss), mb_of(limit_bytes_), mb_of(resume_bytes_)));
+    log::pipeline_log_warn("resources",
+                           fmt::format("process resident memory {} MB exceeds [resources] max_memory_mb = {}; "
+                                       "refusing new requests until it falls below {} MB",
+                                       mb_of(*rss), mb_of(limit_bytes_), mb_of(resume_bytes_)));
   } else if (*rss <= resume_bytes_ && refusing) {
     refusing_.store(false, std::memory_order_release);
-    log::pipeline_log_warn("resources",
-                      fmt::format("process resident memory {} MB is back under the resume mark ({} MB of [resources] "
-                                  "max_memory_mb = {}); admitting requests again",
-                                  mb_of(*rss), mb_of(resume_bytes_), mb_of(limit_bytes_)));
+    log::pipeline_log_warn(
+        "resources", fmt::format("process resident memory {} MB is back under the resume mark ({} MB of [resources] "
+                                 "max_memory_mb = {}); admitting requests again",
+                                 mb_of(*rss), mb_of(resume_bytes_), mb_of(limit_bytes_)));
   }
 }
 
-std::expected<std::unique_ptr<AdmissionControl>, std::string> pipeline_admission_new(const config::ResourcesConfig& resources,
-                                                                                     MemorySampler sampler,
-                                                                                     AdmissionClock clock) {
+std::expected<std::unique_ptr<AdmissionControl>, std::string> pipeline_admission_new(
+    const config::ResourcesConfig& resources, MemorySampler sampler, AdmissionClock clock) {
   if (auto message = config::config_check_statement_timeouts(resources)) return std::unexpected(std::move(*message));
   return std::make_unique<AdmissionControl>(resources, std::move(sampler), std::move(clock));
 }

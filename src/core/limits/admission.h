@@ -128,9 +128,8 @@ class AdmissionControl {
 };
 
 // Validates [resources] first; its text is the error. The gate starts admitting.
-std::expected<std::unique_ptr<AdmissionControl>, std::string> pipeline_admission_new(const config::ResourcesConfig& resources,
-                                                                                     MemorySampler sampler,
-                                                                                     AdmissionClock clock = {});
+std::expected<std::unique_ptr<AdmissionControl>, std::string> pipeline_admission_new(
+    const config::ResourcesConfig& resources, MemorySampler sampler, AdmissionClock clock = {});
 
 // Samples at most once per 250 ms (one thread at a time, never blocking) and
 // answers the gate's decision.

@@ -13,8 +13,8 @@
 #include <memory>
 #include <optional>
 
-#include "config/config_server.h"
 #include "base/error.h"
+#include "config/config_server.h"
 
 namespace quorvyn::core {
 

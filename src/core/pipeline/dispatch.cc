@@ -43,7 +43,7 @@ RequestContext pipeline_request_context(const Pipeline& pipeline, const protocol
 }
 
 base::Result<CacheDecision> pipeline_cache_decision(const Pipeline& pipeline, const RequestContext& context,
-                                              const protocol::QuorvynRequest& request) {
+                                                    const protocol::QuorvynRequest& request) {
   QueryCacheKeyInput input;
   input.database = context.database;
   input.principal = request.principal ? &*request.principal : nullptr;
@@ -119,7 +119,8 @@ base::Result<protocol::QuorvynResponse> pipeline_dispatch(Pipeline& pipeline, pr
   // 7. Region placement.
   if (dispatch_detail::region_placement_active(pipeline)) {
     RegionDecision decision = pipeline.components.region.decide(request.op, request.hop_count);
-    if (decision.kind == RegionDecision::Kind::Reject) return base::fail(base::EngineError::invalid_request(decision.text));
+    if (decision.kind == RegionDecision::Kind::Reject)
+      return base::fail(base::EngineError::invalid_request(decision.text));
     if (decision.kind == RegionDecision::Kind::Remote) {
       return pipeline.components.region.forward(std::move(request), decision);
     }

@@ -27,7 +27,7 @@ struct CacheDecision {
   std::string scope;
 };
 base::Result<CacheDecision> pipeline_cache_decision(const Pipeline& pipeline, const RequestContext& context,
-                                              const protocol::QuorvynRequest& request);
+                                                    const protocol::QuorvynRequest& request);
 
 // Overwrites module, region_id, route, cache and elapsed_ms; keeps the rest.
 void pipeline_fill_diagnostics(protocol::ResponseDiagnostics& diagnostics, const RequestContext& context,

@@ -3,10 +3,10 @@
 #include <array>
 #include <vector>
 
+#include "base/unicode_text.h"
 #include "core/pipeline/cross_model_registry.h"
 #include "core/pipeline/dispatch.h"
 #include "core/pipeline/telemetry.h"
-#include "base/unicode_text.h"
 #include "protocol/validation.h"
 
 namespace quorvyn::core {

@@ -11,7 +11,7 @@
 namespace quorvyn::core {
 
 std::expected<void, protocol::RequestValidationError> pipeline_validate_request(const protocol::QuorvynRequest& request,
-                                                                      const RegionDirectory& regions) {
+                                                                                const RegionDirectory& regions) {
   protocol::RegionTable table;
   table.local_region = regions.region;
   for (const auto& [name, endpoint] : regions.regions) table.known_regions.insert(name);
@@ -29,9 +29,9 @@ std::optional<std::string> pipeline_toon_gate(const PipelineSettings& settings,
 base::Status pipeline_authorize(const Pipeline& pipeline, const RequestContext& context, const model::RequestOp& op) {
   // Fail closed: a pipeline that nobody gave an authoriser must not run
   // requests unchecked. Embedded single-user tools install the allow-all one.
-  base::Result<AuthDecision> decision = pipeline.authorizer
-                                      ? pipeline.authorizer(context, op)
-                                      : base::Result<AuthDecision>(AuthDecision::deny("no authoriser is installed"));
+  base::Result<AuthDecision> decision =
+      pipeline.authorizer ? pipeline.authorizer(context, op)
+                          : base::Result<AuthDecision>(AuthDecision::deny("no authoriser is installed"));
   if (!decision) return base::fail(std::move(decision).error());
   if (decision->allowed) return {};
   std::array<log::LogField, 5> fields = {{
@@ -50,7 +50,9 @@ base::Status pipeline_authorize(const Pipeline& pipeline, const RequestContext& 
 }
 
 Authorizer pipeline_allow_all_authorizer() {
-  return [](const RequestContext&, const model::RequestOp&) -> base::Result<AuthDecision> { return AuthDecision::allow(); };
+  return [](const RequestContext&, const model::RequestOp&) -> base::Result<AuthDecision> {
+    return AuthDecision::allow();
+  };
 }
 
 std::optional<std::string> pipeline_check_limits(const RequestLimits& limits, const model::RequestOp& op) {

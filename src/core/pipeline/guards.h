@@ -13,7 +13,7 @@
 namespace quorvyn::core {
 
 std::expected<void, protocol::RequestValidationError> pipeline_validate_request(const protocol::QuorvynRequest& request,
-                                                                      const RegionDirectory& regions);
+                                                                                const RegionDirectory& regions);
 
 // The refusal text when the request asks for TOON output that is switched off.
 std::optional<std::string> pipeline_toon_gate(const PipelineSettings& settings,

@@ -70,7 +70,7 @@ base::Status pipeline_start_modules(ModuleRegistry& registry, const ModuleContex
 }
 
 base::Result<protocol::QuorvynResponse> pipeline_module_route(const ModuleRegistry& registry,
-                                                        protocol::QuorvynRequest request) {
+                                                              protocol::QuorvynRequest request) {
   ModuleKind kind = module_kind_of(request.op);
   Module* module = registry.find(kind);
   if (module == nullptr) {

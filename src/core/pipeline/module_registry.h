@@ -61,6 +61,6 @@ base::Status pipeline_start_modules(ModuleRegistry& registry, const ModuleContex
 // Hands the request to the module of its kind, refusing a kind that has no
 // module or whose switch is off.
 base::Result<protocol::QuorvynResponse> pipeline_module_route(const ModuleRegistry& registry,
-                                                        protocol::QuorvynRequest request);
+                                                              protocol::QuorvynRequest request);
 
 }  // namespace quorvyn::core

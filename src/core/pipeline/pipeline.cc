@@ -60,7 +60,7 @@ base::Result<Route> pipeline_route_target(const Pipeline& pipeline, const protoc
 }
 
 base::Result<protocol::QuorvynResponse> pipeline_route_region(const Pipeline& pipeline, const Route& route,
-                                                        protocol::QuorvynRequest request) {
+                                                              protocol::QuorvynRequest request) {
   if (const auto* remote = std::get_if<RouteRemoteRegion>(&route)) {
     protocol::QuorvynResponse response;
     response.request_id = std::move(request.request_id);
@@ -69,7 +69,8 @@ base::Result<protocol::QuorvynResponse> pipeline_route_region(const Pipeline& pi
         fmt::format("remote region routing not implemented yet (target {})", remote->address)};
     return response;
   }
-  if (const auto* reject = std::get_if<RouteReject>(&route)) return base::fail(base::EngineError::invalid_request(reject->reason));
+  if (const auto* reject = std::get_if<RouteReject>(&route))
+    return base::fail(base::EngineError::invalid_request(reject->reason));
   return pipeline_module_route(pipeline.registry, std::move(request));
 }
 

@@ -108,7 +108,8 @@ struct PipelineComponents {
   RegionPlacement region;
   // Cluster administration and two-phase commit messages: answers the request
   // (moving from it) or returns nothing to let it go on.
-  std::function<std::optional<base::Result<protocol::QuorvynResponse>>(protocol::QuorvynRequest&, const RequestContext&)>
+  std::function<std::optional<base::Result<protocol::QuorvynResponse>>(protocol::QuorvynRequest&,
+                                                                       const RequestContext&)>
       cluster_admin;
   // Present only on a sharded node.
   std::function<ShardStageResult(protocol::QuorvynRequest&, const RequestContext&)> shard_routing;
@@ -116,7 +117,8 @@ struct PipelineComponents {
   std::function<base::Result<StageHold>(const protocol::QuorvynRequest&)> sharded_write_check;
   // Derives the events of a write and appends them one by one; one status per
   // event, in order.
-  std::function<std::vector<base::Status>(const model::RequestOp&, const protocol::QuorvynResponse&, const ReplicationInput&)>
+  std::function<std::vector<base::Status>(const model::RequestOp&, const protocol::QuorvynResponse&,
+                                          const ReplicationInput&)>
       replication;
 };
 
@@ -154,6 +156,6 @@ struct Pipeline {
 base::Result<Route> pipeline_route_target(const Pipeline& pipeline, const protocol::QuorvynRequest& request);
 // Runs the request at a route resolved for it.
 base::Result<protocol::QuorvynResponse> pipeline_route_region(const Pipeline& pipeline, const Route& route,
-                                                        protocol::QuorvynRequest request);
+                                                              protocol::QuorvynRequest request);
 
 }  // namespace quorvyn::core

@@ -38,14 +38,15 @@ std::string route_label(const Route& route);
 std::optional<ModuleKind> route_module(const Route& route) noexcept;
 
 struct RegionDirectory {
-  std::string region;                             // this node's region
+  std::string region;                                     // this node's region
   std::map<std::string, config::RegionEndpoint> regions;  // configured regions by name
 
   // The stored address of a configured region, or nullptr.
   const std::string* address_of(std::string_view name) const;
 };
 
-RegionDirectory pipeline_region_directory_new(std::string region, const std::map<std::string, config::RegionEndpoint>& regions);
+RegionDirectory pipeline_region_directory_new(std::string region,
+                                              const std::map<std::string, config::RegionEndpoint>& regions);
 
 // "local": the region of pipelines built without a configuration (restores).
 std::string_view pipeline_default_region_name() noexcept;

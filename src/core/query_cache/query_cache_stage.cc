@@ -18,7 +18,7 @@ void query_cache_apply_default_policy(model::RequestOptions& options, const mode
 }
 
 base::Result<QueryCachePlan> query_cache_plan(const QueryCacheKeyInput& input, const model::RequestOp& op,
-                                        const QueryCacheSettings& settings) {
+                                              const QueryCacheSettings& settings) {
   QueryCachePlan plan;
   plan.policy = input.policy;
   plan.is_write = protocol::proto_op_is_write(op);

@@ -47,7 +47,7 @@ struct QueryCachePlan {
 // Status (Validation WriteNotCacheable for a write under read_through or
 // refresh), key and dependencies of one request.
 base::Result<QueryCachePlan> query_cache_plan(const QueryCacheKeyInput& input, const model::RequestOp& op,
-                                        const QueryCacheSettings& settings);
+                                              const QueryCacheSettings& settings);
 
 class QueryCacheRun {
  public:

@@ -3,8 +3,8 @@
 #include <fmt/format.h>
 
 #include "sql/ast/render.h"
-#include "sql/parser/expr.h"
 #include "sql/parser/case_cast_forms.h"
+#include "sql/parser/expr.h"
 #include "sql/parser/volatile.h"
 
 namespace quorvyn::sql {

@@ -45,7 +45,8 @@ base::Result<SqlValue> blob_literal(std::string_view hex) {
     if (ok) bytes.push_back(static_cast<std::uint8_t>(hi * 16 + lo));
   }
   if (!ok) {
-    return base::fail(syntax(fmt::format("X'{}' is not a blob literal: write two hex digits per byte, as X'0aff'", hex)));
+    return base::fail(
+        syntax(fmt::format("X'{}' is not a blob literal: write two hex digits per byte, as X'0aff'", hex)));
   }
   return SqlValue::from_blob(std::move(bytes));
 }

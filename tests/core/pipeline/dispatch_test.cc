@@ -98,8 +98,9 @@ struct DispatchFixture {
       journal.push_back("region");
       return RegionDecision{};
     };
-    p.components.cluster_admin = [this](protocol::QuorvynRequest&,
-                                        const RequestContext&) -> std::optional<base::Result<protocol::QuorvynResponse>> {
+    p.components.cluster_admin = [this](
+                                     protocol::QuorvynRequest&,
+                                     const RequestContext&) -> std::optional<base::Result<protocol::QuorvynResponse>> {
       journal.push_back("cluster_admin");
       return std::nullopt;
     };
@@ -259,8 +260,9 @@ TEST(PipelineDispatchTest, RefusalsEndTheRequestAndRecordRefusedTelemetry) {
        [](auto& f, auto&) {
          f.p.components.shard_routing = [&f](protocol::QuorvynRequest&, const RequestContext&) {
            f.journal.push_back("shard_routing");
-           return ShardStageResult{base::Result<protocol::QuorvynResponse>(base::fail(base::EngineError::invalid_request("moving"))),
-                                   std::nullopt};
+           return ShardStageResult{
+               base::Result<protocol::QuorvynResponse>(base::fail(base::EngineError::invalid_request("moving"))),
+               std::nullopt};
          };
        },
        "refused:invalid_request",
@@ -407,7 +409,8 @@ TEST(PipelineDispatchTest, RowCapsAndExportShaping) {
 TEST(PipelineDispatchTest, FailedReplicationAppendsAreCountedNotReturned) {
   DispatchFixture f;
   f.install_components();
-  f.replication_results = {base::fail(base::EngineError::storage("log full")), base::Status{}, base::fail(base::EngineError::storage("again"))};
+  f.replication_results = {base::fail(base::EngineError::storage("log full")), base::Status{},
+                           base::fail(base::EngineError::storage("again"))};
   auto answered = pipeline_dispatch(f.p, make_request(sql_exec("update t set a = 1")));
   ASSERT_TRUE(answered);
   EXPECT_EQ(answered->status, protocol::ResponseStatus::Ok);

@@ -82,7 +82,7 @@ TEST(PipelineEntryTest, CrossModelTransactionHoldsBackTouchingRequests) {
   auto timed_out = pipeline_execute(f.p, make_request(sql_query("select * from users"), "q2"));
   ASSERT_FALSE(timed_out);
   EXPECT_EQ(timed_out.error(), base::EngineError::timeout("a cross-model transaction holds an object this request "
-                                                    "touches; retry once it finishes"));
+                                                          "touches; retry once it finishes"));
   ASSERT_EQ(f.entries.size(), 2u);
   EXPECT_EQ(f.entries[1].route, "refused:timeout");
   EXPECT_EQ(f.entries[1].request_id, "q2");
