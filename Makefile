@@ -1,8 +1,8 @@
 # make test: install what is missing, build with AddressSanitizer and
 #            UndefinedBehaviorSanitizer, run every test.
-# make fuzz: build the SQL parser's libFuzzer target and run it for FUZZ_SECONDS
-#            (the test build runs a short deterministic pass instead).
-# make crash-test: the long storage crash test (CRASH_ROUNDS SIGKILL rounds).
+# make fuzz: build the libFuzzer targets (SQL parser, storage readers) and run
+#            each for FUZZ_SECONDS (the test build runs short deterministic passes).
+# make crash-test: the long storage crash tests (power cuts and SIGKILL rounds).
 # make run:  install what is missing, build optimised, run the main job
 #            (`quorvyn config validate quorvyn.toml`; RUN_ARGS=... runs another command).
 JOBS ?= $(shell nproc)
@@ -33,12 +33,14 @@ test: build-asan
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS)
 
-# The long version of the storage crash test: many SIGKILL rounds against one
-# data directory (`make test` runs a few).
+# The long versions of the storage crash tests (`make test` runs a few of each):
+# POWER_CUTS simulated power cuts per directory layout, below the process, and
+# CRASH_ROUNDS SIGKILL rounds against one data directory.
+POWER_CUTS ?= 3000
 CRASH_ROUNDS ?= 200
 crash-test: build-asan
-	QUORVYN_CRASH_ROUNDS=$(CRASH_ROUNDS) ./$(ASAN_DIR)/tests/storage/storage_tests \
-	  --gtest_filter='CrashTest.*'
+	QUORVYN_POWER_CUTS=$(POWER_CUTS) QUORVYN_CRASH_ROUNDS=$(CRASH_ROUNDS) ./$(ASAN_DIR)/tests/storage/storage_tests \
+	  --gtest_filter='PowerLossTest.*:ProcessCrashTest.*'
 
 # Until the server can be built, the main job checks the suggested configuration.
 RUN_ARGS ?= config validate quorvyn.toml
@@ -58,10 +60,11 @@ fuzz: deps
 	@bash scripts/install-fuzz-deps.sh
 	cmake -S . -B build/fuzz $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DQUORVYN_SANITIZE=ON -DQUORVYN_TESTS=OFF \
 	  -DQUORVYN_FUZZ=ON -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1"
-	cmake --build build/fuzz -j $(JOBS) --target sql_parser_fuzz
-	mkdir -p build/fuzz/corpus
+	cmake --build build/fuzz -j $(JOBS) --target sql_parser_fuzz storage_read_fuzz
+	mkdir -p build/fuzz/corpus build/fuzz/storage_corpus
 	./build/fuzz/fuzz/sql_parser_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=4096 \
 	  build/fuzz/corpus fuzz/corpus/sql
+	./build/fuzz/fuzz/storage_read_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=8192 build/fuzz/storage_corpus
 
 format:
 	git ls-files '*.h' '*.cc' | xargs clang-format -i

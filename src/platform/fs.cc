@@ -1,27 +1,16 @@
 #include "platform/fs.h"
 
-#include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include <fmt/format.h>
 
 namespace quorvyn::platform {
 
-base::EngineError io_error_from_errno(int err, std::string_view context) {
-  std::error_code ec(err, std::generic_category());
-  std::string text = ec.message();
-  if (!context.empty()) text = fmt::format("{}: {}", context, text);
-  return base::EngineError::io(ec, std::move(text));
-}
-
 namespace {
 
-base::EngineError errno_error(std::string_view what, const fs::path& path) {
+base::EngineError fs_errno_error(std::string_view what, const fs::path& path) {
   return io_error_from_errno(errno, fmt::format("{} {}", what, path.string()));
 }
 
@@ -52,34 +41,19 @@ base::Status write_file_atomic(const fs::path& path, std::string_view contents) 
   return rename_file(tmp, path);
 }
 
-base::Status sync_directory(const fs::path& dir) {
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return base::fail(errno_error("open directory", dir));
-  int rc = ::fsync(fd);
-  int err = errno;
-  ::close(fd);
-  if (rc != 0) return base::fail(io_error_from_errno(err, fmt::format("fsync directory {}", dir.string())));
-  return {};
-}
+base::Status sync_directory(const fs::path& dir) { return current_file_system().sync_directory(dir); }
 
-base::Status create_directories(const fs::path& dir) {
-  std::error_code ec;
-  fs::create_directories(dir, ec);
-  if (ec)
-    return base::fail(base::EngineError::io(ec, fmt::format("create directory {}: {}", dir.string(), ec.message())));
-  return {};
-}
+base::Status create_directories(const fs::path& dir) { return current_file_system().create_directories(dir); }
 
 base::Status remove_file(const fs::path& path) {
-  if (::unlink(path.c_str()) != 0) {
-    if (errno == ENOENT) return {};
-    return base::fail(errno_error("remove", path));
-  }
+  auto removed = current_file_system().remove(path);
+  if (!removed) return base::fail(removed.error());
+  if (!*removed) return {};
   return sync_directory(parent_or_dot(path));
 }
 
 base::Status rename_file(const fs::path& from, const fs::path& to) {
-  if (::rename(from.c_str(), to.c_str()) != 0) return base::fail(errno_error("rename", from));
+  if (auto s = current_file_system().rename(from, to); !s) return s;
   fs::path to_dir = parent_or_dot(to);
   if (auto s = sync_directory(to_dir); !s) return s;
   fs::path from_dir = parent_or_dot(from);
@@ -87,100 +61,49 @@ base::Status rename_file(const fs::path& from, const fs::path& to) {
   return {};
 }
 
-bool file_exists(const fs::path& path) {
-  std::error_code ec;
-  return fs::exists(path, ec);
-}
+bool file_exists(const fs::path& path) { return current_file_system().exists(path); }
+
+base::Result<std::vector<std::string>> list_directory(const fs::path& dir) { return current_file_system().list(dir); }
 
 File::~File() { close(); }
 
-File::File(File&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) { other.fd_ = -1; }
+File::File(File&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)), fs_(other.fs_) { other.fd_ = -1; }
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
     close();
     fd_ = other.fd_;
     path_ = std::move(other.path_);
+    fs_ = other.fs_;
     other.fd_ = -1;
   }
   return *this;
 }
 
 base::Result<File> File::open(const fs::path& path, Mode mode) {
-  int flags = O_CLOEXEC;
-  bool may_create = false;
-  switch (mode) {
-    case Mode::ReadOnly:
-      flags |= O_RDONLY;
-      break;
-    case Mode::ReadWrite:
-      flags |= O_RDWR;
-      break;
-    case Mode::CreateReadWrite:
-      flags |= O_RDWR | O_CREAT;
-      may_create = true;
-      break;
-    case Mode::CreateTruncate:
-      flags |= O_RDWR | O_CREAT | O_TRUNC;
-      may_create = true;
-      break;
-    case Mode::CreateExclusive:
-      flags |= O_RDWR | O_CREAT | O_EXCL;
-      may_create = true;
-      break;
-    case Mode::Append:
-      flags |= O_WRONLY | O_CREAT | O_APPEND;
-      may_create = true;
-      break;
-  }
-  bool existed = may_create && file_exists(path);
-  int fd = ::open(path.c_str(), flags, 0644);
-  if (fd < 0) return base::fail(errno_error("open", path));
-  File file(fd, path);
+  FileSystem& fs = current_file_system();
+  const bool may_create = file_open_mode_creates(mode);
+  const bool existed = may_create && fs.exists(path);
+  auto fd = fs.open(path, mode);
+  if (!fd) return base::fail(fd.error());
+  File file(*fd, path, fs);
   if (may_create && !existed) {
-    if (auto s = sync_directory(parent_or_dot(path)); !s) return base::fail(s.error());
+    if (auto s = fs.sync_directory(parent_or_dot(path)); !s) return base::fail(s.error());
   }
   return file;
 }
 
-base::Status File::write_all(std::string_view data) {
-  while (!data.empty()) {
-    ssize_t n = ::write(fd_, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return base::fail(errno_error("write", path_));
-    }
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return {};
-}
+base::Status File::write_all(std::string_view data) { return fs_->append(fd_, path_, data); }
 
 base::Status File::write_at(std::uint64_t offset, std::string_view data) {
-  while (!data.empty()) {
-    ssize_t n = ::pwrite(fd_, data.data(), data.size(), static_cast<off_t>(offset));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return base::fail(errno_error("write", path_));
-    }
-    data.remove_prefix(static_cast<std::size_t>(n));
-    offset += static_cast<std::uint64_t>(n);
-  }
-  return {};
+  return fs_->write_at(fd_, path_, offset, data);
 }
 
 base::Result<std::string> File::read_some_at(std::uint64_t offset, std::size_t len) const {
   std::string out(len, '\0');
-  std::size_t got = 0;
-  while (got < len) {
-    ssize_t n = ::pread(fd_, out.data() + got, len - got, static_cast<off_t>(offset + got));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return base::fail(errno_error("read", path_));
-    }
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  out.resize(got);
+  auto got = fs_->read_at(fd_, path_, offset, out.data(), len);
+  if (!got) return base::fail(got.error());
+  out.resize(*got);
   return out;
 }
 
@@ -194,42 +117,29 @@ base::Result<std::string> File::read_at(std::uint64_t offset, std::size_t len) c
   return data;
 }
 
-base::Result<std::uint64_t> File::size() const {
-  struct stat st {};
-  if (::fstat(fd_, &st) != 0) return base::fail(errno_error("stat", path_));
-  return static_cast<std::uint64_t>(st.st_size);
-}
+base::Result<std::uint64_t> File::size() const { return fs_->size(fd_, path_); }
 
-base::Status File::truncate(std::uint64_t len) {
-  if (::ftruncate(fd_, static_cast<off_t>(len)) != 0) return base::fail(errno_error("truncate", path_));
-  return {};
-}
+base::Status File::truncate(std::uint64_t len) { return fs_->truncate(fd_, path_, len); }
 
-base::Status File::sync() {
-  if (::fsync(fd_) != 0) return base::fail(errno_error("fsync", path_));
-  return {};
-}
+base::Status File::sync() { return fs_->sync(fd_, path_, false); }
 
-base::Status File::sync_data() {
-  if (::fdatasync(fd_) != 0) return base::fail(errno_error("fdatasync", path_));
-  return {};
-}
+base::Status File::sync_data() { return fs_->sync(fd_, path_, true); }
 
 base::Result<File> File::duplicate() const {
-  int fd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
-  if (fd < 0) return base::fail(errno_error("duplicate", path_));
-  return File(fd, path_);
+  auto fd = fs_->duplicate(fd_, path_);
+  if (!fd) return base::fail(fd.error());
+  return File(*fd, path_, *fs_);
 }
 
 base::Result<bool> File::try_lock_exclusive() {
   if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return true;
   if (errno == EWOULDBLOCK) return false;
-  return base::fail(errno_error("lock", path_));
+  return base::fail(fs_errno_error("lock", path_));
 }
 
 void File::close() {
   if (fd_ >= 0) {
-    ::close(fd_);
+    fs_->close(fd_);
     fd_ = -1;
   }
 }

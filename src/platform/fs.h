@@ -1,7 +1,8 @@
 // Files and directories as the engine needs them, with the operating system's
 // own error text carried in EngineError::Io. Linux needs the parent directory
 // fsynced after a create, rename or unlink for the change itself to be durable;
-// the helpers here do that where they change a directory.
+// the helpers here do that where they change a directory. Every call goes
+// through the current FileSystem (file_system.h).
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "platform/file_system.h"
 
 namespace quorvyn::platform {
 
@@ -39,18 +41,14 @@ base::Status rename_file(const fs::path& from, const fs::path& to);
 
 bool file_exists(const fs::path& path);
 
+// The names of the entries of `dir`, in no particular order.
+base::Result<std::vector<std::string>> list_directory(const fs::path& dir);
+
 // An owned file descriptor opened for reading and writing (append-style use by
 // segment files and logs). Moves, never copies; closes on destruction.
 class File {
  public:
-  enum class Mode : std::uint8_t {
-    ReadOnly,
-    ReadWrite,        // must exist
-    CreateReadWrite,  // create if missing
-    CreateTruncate,   // create if missing, cut to zero length
-    CreateExclusive,  // fail if it exists
-    Append,           // create if missing, every write goes to the end
-  };
+  using Mode = FileOpenMode;
 
   File() = default;
   ~File();
@@ -87,12 +85,10 @@ class File {
   void close();
 
  private:
-  File(int fd, fs::path path) : fd_(fd), path_(std::move(path)) {}
+  File(int fd, fs::path path, FileSystem& fs) : fd_(fd), path_(std::move(path)), fs_(&fs) {}
   int fd_ = -1;
   fs::path path_;
+  FileSystem* fs_ = nullptr;  // the one that opened it
 };
-
-// EngineError::Io from errno, with an optional context prefix ("open x: ...").
-base::EngineError io_error_from_errno(int err, std::string_view context = {});
 
 }  // namespace quorvyn::platform

@@ -1,10 +1,11 @@
 // AppendLogEngine: the durable Storage over a data directory of append-only
 // segment files of checksummed frames.
 //
-// Every write appends one frame to the active segment under the storage lock,
-// updates the resident index (encoded key -> IndexEntry) and the value cache,
-// then waits for group commit: one leader fsyncs for every commit appended
-// before its flush. A failed flush trips the durability latch, after which every
+// Every write (a put and a delete are one-record batches) appends one frame to
+// the active segment under the storage lock, waits for group commit (one leader
+// fsyncs for every commit appended before its flush), and only then updates the
+// resident index (encoded key -> IndexEntry) and the value cache, in commit
+// order: no reader sees a value that is not durable. A failed flush trips the durability latch, after which every
 // read and write fails until the directory is reopened, because the in-memory
 // index may describe writes that did not survive. Reopening replays the log.
 //
@@ -23,6 +24,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -38,6 +40,7 @@
 #include "storage/cache.h"
 #include "storage/crypto.h"
 #include "storage/engine_meta.h"
+#include "storage/frame.h"
 #include "storage/lock.h"
 #include "storage/manifest.h"
 #include "storage/partition_index.h"
@@ -82,6 +85,10 @@ struct StorageOpenOptions {
   std::uint64_t max_open_segment_files = 256;
   // Open a directory whose engine.json declares a newer format than this build writes.
   bool allow_future_format_version = false;
+  // Open a directory whose recovery found damage (failed frames, sealed
+  // segments cut short, missing segment files) without the records behind it;
+  // otherwise open refuses it and changes nothing.
+  bool allow_checksum_failures = false;
   // Test-only fault injection; empty in production.
   StorageFaultHook fault_hook;
 };
@@ -217,7 +224,32 @@ class AppendLogEngine final : public Storage, public std::enable_shared_from_thi
     std::uint64_t offset = 0;
   };
 
-  // Write side.
+  // Write side. Every write (put, delete, batch) is one PendingWrite: its
+  // frame is appended under the storage lock, and it is applied to the index
+  // and the value cache once durable (at once when fsync is off).
+  struct PendingWrite {
+    std::uint64_t seq = 0;
+    bool single = false;  // one record in a one-record frame (put, delete)
+    std::vector<BatchOp> ops;
+    std::vector<Bytes> keys;             // encoded, one per op
+    std::vector<Bytes> stored;           // sealed payloads when encrypted
+    std::vector<MemberAddress> members;  // version-2 batch frames
+    std::uint64_t segment = 0;
+    std::uint64_t offset = 0;
+    std::uint32_t frame_len = 0;
+    std::uint64_t charge = 0;  // index memory of its puts
+  };
+  base::Status write_ops(std::vector<BatchOp> ops, bool single);
+  std::string_view stored_payload(const PendingWrite& w, const std::vector<BatchOp>& ops, std::size_t i) const;
+  base::Status memory_limit_check_locked(PendingWrite& w, const std::vector<BatchOp>& ops) const;
+  void apply_write_locked(PendingWrite& w);
+  // Applies the pending writes in order, up to sequence `upto` (all when none).
+  void apply_pending_locked(std::optional<std::uint64_t> upto);
+  // Flushes and applies every pending write before a pass that reads or
+  // replaces the whole index (compaction); a failed flush trips the latch.
+  base::Status settle_pending_locked(std::string_view barrier);
+  // Removes index.snapshot and the partition index, so the next open replays the log.
+  void remove_index_files_locked();
   base::Status latch_trip(std::string_view barrier, const base::EngineError& cause);
   base::Status inject(StorageFaultPoint point) const;
   base::Result<std::uint64_t> append_frame(std::string_view frame, std::uint64_t& offset_out);
@@ -293,8 +325,9 @@ class AppendLogEngine final : public Storage, public std::enable_shared_from_thi
   // compaction, or when open could not build the on-disk index), so the
   // on-disk index is not consulted.
   bool resident_complete_ = false;
-  // A failed append could not be cut back: bytes past active_len_ are unknown.
-  bool append_poisoned_ = false;
+  // Appended, not yet durable writes in sequence order, and their index memory.
+  std::deque<PendingWrite> pending_;
+  std::uint64_t pending_memory_ = 0;
 
   // Caches, each under its own lock.
   // The value cache is split by key hash into shards, each holding its share

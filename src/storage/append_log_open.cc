@@ -3,10 +3,12 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <set>
 
 #include "storage/append_log.h"
 #include "storage/append_log_recovery.h"
+#include "storage/frame.h"
 #include "storage/index_snapshot.h"
 #include "storage/maintenance.h"
 #include "storage/partition_index.h"
@@ -23,8 +25,34 @@ base::Status open_inject(const StorageOpenOptions& o, StorageFaultPoint p) {
   return o.fault_hook ? o.fault_hook(p) : base::Status{};
 }
 
-// Establishes engine.json: reads it, or for a fresh directory writes it.
-base::Result<EngineMeta> open_engine_meta(const StorageOpenOptions& o, bool existing) {
+// Whether a directory without engine.json is one from before engine.json
+// existed: only version-1 frames, and no partition index (which only builds
+// that write engine.json keep).
+base::Result<std::optional<std::string>> open_not_pre_metadata(const fs::path& dir, const Manifest& manifest) {
+  if (platform::file_exists(storage_partition_index_dir(dir))) {
+    return std::optional<std::string>("it holds a partition index");
+  }
+  for (std::uint64_t id : manifest.segments) {
+    auto bytes = storage_segment_read_all(dir, id);
+    if (!bytes) return base::fail(bytes.error());
+    if (!*bytes) continue;
+    std::string_view data = **bytes;
+    for (std::size_t offset = 0;;) {
+      FrameRead frame = storage_decode_frame(data, offset);
+      if (frame.kind != FrameRead::Kind::Record && frame.kind != FrameRead::Kind::Batch) break;
+      if (data[offset + 4] != 1) {
+        return std::optional<std::string>(fmt::format("segment {} holds version-2 frames", id));
+      }
+      offset += static_cast<std::size_t>(frame.frame_len);
+    }
+  }
+  return std::optional<std::string>();
+}
+
+// Establishes engine.json: reads it; for a fresh directory the metadata to
+// write (the caller writes it once encryption is settled).
+base::Result<EngineMeta> open_engine_meta(const StorageOpenOptions& o, const std::optional<Manifest>& existing,
+                                          const std::optional<Bytes>& key) {
   auto read = storage_read_engine_meta(o.data_dir);
   if (!read) return base::fail(read.error());
   if (*read) {
@@ -37,12 +65,58 @@ base::Result<EngineMeta> open_engine_meta(const StorageOpenOptions& o, bool exis
     return meta;
   }
   if (existing) {
+    // Without engine.json nothing says whether values are sealed: only a
+    // directory that plainly predates engine.json is read as one.
+    std::optional<std::string> newer;
+    if (key) {
+      newer = "an encryption key was given, which such a directory never needs";
+    } else {
+      auto found = open_not_pre_metadata(o.data_dir, *existing);
+      if (!found) return base::fail(found.error());
+      newer = std::move(*found);
+    }
+    if (newer) {
+      return base::fail(base::EngineError::storage(fmt::format(
+          "data dir `{}` has a manifest but no engine.json, and is not a directory from before engine.json existed "
+          "({}); refusing to guess whether its values are encrypted. Restore engine.json from a backup",
+          o.data_dir.string(), *newer)));
+    }
     // A directory from before engine.json existed: version-1 frames, nothing written.
     return EngineMeta{kEngineAppendLogV1, 1, kStorageProgramVersion, false, std::nullopt, std::nullopt, 1};
   }
-  EngineMeta meta{o.engine, kMaxStorageFormatVersion, kStorageProgramVersion, false, std::nullopt, std::nullopt, 1};
-  if (auto s = storage_write_engine_meta(o.data_dir, meta); !s) return base::fail(s.error());
-  return meta;
+  return EngineMeta{o.engine, kMaxStorageFormatVersion, kStorageProgramVersion, false, std::nullopt, std::nullopt, 1};
+}
+
+// A directory without a manifest is new only if it holds no data: segment files
+// or engine.json without a manifest mean the manifest was lost, and creating a
+// fresh one would empty segment 1.
+base::Status open_refuse_lost_manifest(const fs::path& dir) {
+  std::string what;
+  if (auto names = platform::list_directory(dir / kSegmentsDirName)) {
+    for (const auto& name : *names) {
+      if (name.ends_with(".qlog")) what = "segment files";
+    }
+  }
+  if (what.empty() && platform::file_exists(dir / "engine.json")) what = "engine.json";
+  if (what.empty()) return {};
+  return base::fail(base::EngineError::storage(
+      fmt::format("data dir `{}` has {} but no manifest ({}); refusing to open it as a new directory, which would "
+                  "overwrite its data. Restore {} from a backup",
+                  dir.string(), what, kManifestFileName, kManifestFileName)));
+}
+
+// Keeps the bytes of a torn tail beside its segment before the cut.
+base::Result<std::filesystem::path> open_keep_torn_bytes(const fs::path& segment, std::uint64_t valid) {
+  auto file = platform::File::open(segment, platform::File::Mode::ReadOnly);
+  if (!file) return base::fail(file.error());
+  auto len = file->size();
+  if (!len) return base::fail(len.error());
+  auto bytes = file->read_at(valid, static_cast<std::size_t>(*len - valid));
+  if (!bytes) return base::fail(bytes.error());
+  fs::path kept = segment;
+  kept += fmt::format(".torn-{}", valid);
+  if (auto s = platform::write_file_atomic(kept, *bytes); !s) return base::fail(s.error());
+  return kept;
 }
 
 // Decides whether payloads are sealed and builds the cipher. A fresh directory
@@ -79,7 +153,6 @@ base::Result<std::optional<DataCipher>> open_encryption(const StorageOpenOptions
     meta.encrypted = true;
     meta.key_check = std::move(*check);
     meta.wrapped_dek = std::move(*wrapped);
-    if (auto s = storage_write_engine_meta(o.data_dir, meta); !s) return base::fail(s.error());
     return std::optional<DataCipher>(std::move(*cipher));
   }
   if (meta.encrypted) {
@@ -162,11 +235,22 @@ base::Result<std::shared_ptr<AppendLogEngine>> storage_open_append_log(StorageOp
 
   auto manifest_read = storage_read_manifest(storage_manifest_path(dir));
   if (!manifest_read) return base::fail(manifest_read.error());
-  bool existing = manifest_read->has_value();
+  const bool existing = manifest_read->has_value();
+  if (!existing) {
+    if (auto s = open_refuse_lost_manifest(dir); !s) return base::fail(s.error());
+  }
+  auto meta = open_engine_meta(o, *manifest_read, key);
+  if (!meta) return base::fail(meta.error());
+  auto cipher = open_encryption(o, *meta, existing, key);
+  if (!cipher) return base::fail(cipher.error());
+
   Manifest manifest;
   if (existing) {
     manifest = std::move(**manifest_read);
   } else {
+    // engine.json (with the wrapped data key) first: the manifest is what marks
+    // the directory as existing, and it must never exist without engine.json.
+    if (auto s = storage_write_engine_meta(dir, *meta); !s) return base::fail(s.error());
     manifest = storage_default_manifest();
     auto seg = platform::File::open(storage_segment_path(dir, manifest.active_segment()),
                                     platform::File::Mode::CreateTruncate);
@@ -175,28 +259,43 @@ base::Result<std::shared_ptr<AppendLogEngine>> storage_open_append_log(StorageOp
     if (auto s = open_inject(o, StorageFaultPoint::ManifestWrite); !s) return base::fail(s.error());
     if (auto s = storage_write_manifest(manifest, storage_manifest_path(dir)); !s) return base::fail(s.error());
   }
-
-  auto meta = open_engine_meta(o, existing);
-  if (!meta) return base::fail(meta.error());
-  auto cipher = open_encryption(o, *meta, existing, key);
-  if (!cipher) return base::fail(cipher.error());
   if (manifest.segments.empty()) return base::fail(base::EngineError::storage("manifest has no segments"));
 
+  // Recovery reads only; nothing is written before its report is accepted.
   std::uint64_t active_id = manifest.active_segment();
-  auto active = platform::File::open(storage_segment_path(dir, active_id), platform::File::Mode::Append);
-  if (!active) return base::fail(active.error());
-  auto active_len = active->size();
-  if (!active_len) return base::fail(active_len.error());
-
+  const fs::path active_path = storage_segment_path(dir, active_id);
+  std::uint64_t on_disk_len = 0;
+  {
+    // A missing active segment is recreated empty; a missing sealed one is damage.
+    auto reader = platform::File::open(active_path, platform::File::Mode::CreateReadWrite);
+    if (!reader) return base::fail(reader.error());
+    auto len = reader->size();
+    if (!len) return base::fail(len.error());
+    on_disk_len = *len;
+  }
   int load_mode = 0;
   bool off_heap = o.engine == kEngineAppendLogV2 && o.index_keys_off_heap;
   std::set<Bytes, std::less<>> deleted;
   bool delta_only = false;
-  auto recovered = open_recover(o, manifest, *active_len, load_mode, off_heap, deleted, delta_only);
+  auto recovered = open_recover(o, manifest, on_disk_len, load_mode, off_heap, deleted, delta_only);
   if (!recovered) return base::fail(recovered.error());
+  if (auto s = storage_recovery_check(recovered->report, o.allow_checksum_failures); !s) return base::fail(s.error());
+
+  auto active = platform::File::open(active_path, platform::File::Mode::Append);
+  if (!active) return base::fail(active.error());
+  auto active_len = active->size();
+  if (!active_len) return base::fail(active_len.error());
 
   if (recovered->report.torn_tail_offset && *recovered->report.torn_tail_offset < *active_len) {
+    // Only the torn bytes are cut, and they are kept beside the segment.
     std::uint64_t valid = *recovered->report.torn_tail_offset;
+    auto kept = open_keep_torn_bytes(active_path, valid);
+    if (!kept) return base::fail(kept.error());
+    std::fprintf(stderr, "%s",
+                 fmt::format("[storage] cut a torn tail of {} bytes at offset {} of segment {}; the bytes are kept "
+                             "in {}\n",
+                             *active_len - valid, valid, active_id, kept->string())
+                     .c_str());
     if (auto s = active->truncate(valid); !s) return base::fail(s.error());
     if (o.fsync) {
       if (auto s = active->sync(); !s) return base::fail(s.error());

@@ -5,6 +5,7 @@
 
 #include "storage/append_log.h"
 #include "storage/index_snapshot.h"
+#include "storage/partition_index.h"
 #include "storage/storage_metrics.h"
 
 namespace quorvyn::storage {
@@ -13,6 +14,11 @@ base::Status AppendLogEngine::write_index_snapshot_locked() {
   return storage_index_snapshot_write(dir_, recovery_.unknown_ops, recovery_.checksum_failures,
                                       recovery_.unknown_version_frames, manifest_.segments, active_id_, active_len_,
                                       index_);
+}
+
+void AppendLogEngine::remove_index_files_locked() {
+  storage_index_snapshot_remove(dir_);
+  if (partition_in_use_) storage_partition_index_remove(dir_);
 }
 
 IndexSnapshotState AppendLogEngine::index_snapshot_label() const {

@@ -1,8 +1,5 @@
 // The commit path: segment append with roll, single-record writes, atomic
 // batches, group commit and the durability latch; flush and close.
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 
 #include <fmt/format.h>
@@ -20,24 +17,6 @@ namespace quorvyn::storage {
 namespace {
 
 base::EngineError write_closed_error() { return base::EngineError::storage("storage is closed"); }
-
-// Writes all of `data` at the end of `file`, continuing short writes and
-// retrying interrupted ones.
-base::Status write_append_all(const platform::File& file, std::string_view data) {
-  while (!data.empty()) {
-    ssize_t n = ::write(file.fd(), data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return base::fail(platform::io_error_from_errno(errno));
-    }
-    if (n == 0) {
-      return base::fail(
-          base::EngineError::io(std::make_error_code(std::errc::io_error), "failed to write whole buffer"));
-    }
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return {};
-}
 
 std::string write_memory_limit_text(std::uint64_t estimate, std::uint64_t limit_mb) {
   return fmt::format(
@@ -143,7 +122,7 @@ base::Result<std::uint64_t> AppendLogEngine::append_frame(std::string_view frame
   }
   std::uint64_t offset = active_len_;
   base::Status written = inject(StorageFaultPoint::SegmentWrite);
-  if (written) written = write_append_all(active_, frame);
+  if (written) written = active_.write_all(frame);
   if (!written) {
     base::Status cut = inject(StorageFaultPoint::SegmentTruncate);
     if (cut) cut = active_.truncate(offset);
@@ -242,6 +221,8 @@ void AppendLogEngine::maybe_snapshot_index(std::uint64_t records) {
       (void)latch_trip("index_snapshot", synced.error());
       return;
     }
+    // Everything appended is durable now, so the snapshot may describe it.
+    apply_pending_locked(std::nullopt);
   }
   if (auto s = write_index_snapshot_locked(); !s) {
     std::fprintf(
@@ -262,203 +243,191 @@ void AppendLogEngine::charge_put(const Bytes& key, const IndexEntry* old, std::u
 }
 
 base::Status AppendLogEngine::put(StorageKey key, StorageValue value) {
-  if (auto s = latch_check(); !s) return s;
-  if (auto s = storage_check_key_parts(key.database, key.ns); !s) return s;
-  if (auto s =
-          storage_check_record_fits(key.database.size() + key.ns.size() + key.key.size() + 2, value.payload.size());
-      !s) {
-    return s;
-  }
-  Bytes sealed;
-  std::string_view stored = value.payload;
-  if (encrypted()) {
-    auto s = seal_payload(value.payload);
-    if (!s) return base::fail(s.error());
-    sealed = std::move(*s);
-    stored = sealed;
-  }
-  std::uint64_t seq = 0;
-  {
-    std::lock_guard lock(mu_);
-    if (closed_) return base::fail(write_closed_error());
-    Bytes encoded = storage_encode_key(key);
-    PinWriteScope pins(*pins_);
-    if (auto s = pins.check(encoded); !s) return s;
-    auto it = index_.find(encoded);
-    const IndexEntry* old = it == index_.end() ? nullptr : &it->second;
-    std::uint64_t old_charge = old ? storage_index_charge(encoded.size(), old->value_len) : 0;
-    std::uint64_t estimate =
-        index_memory_ + storage_index_charge(encoded.size(), static_cast<std::uint32_t>(stored.size())) - old_charge;
-    if (enforce_memory_limit_ && options_.max_index_memory_mb < (1ull << 44) &&
-        (options_.max_index_memory_mb << 20) < estimate) {
-      return base::fail(base::EngineError::storage_refused(
-          base::StorageRefusalClass::CapacityRefused, write_memory_limit_text(estimate, options_.max_index_memory_mb)));
-    }
-    RecordView rv{std::string_view(encoded).substr(1),   stored,    value.version,
-                  expiry_to_stored(value.expires_at_ms), key.model, kOpPut};
-    auto frame = encode_record_frame_v1(rv);
-    if (!frame) return base::fail(frame.error());
-    std::uint64_t offset = 0;
-    auto segment = append_frame(*frame, offset);
-    if (!segment) return base::fail(segment.error());
-    seq = last_seq_.fetch_add(1) + 1;
-    IndexEntry entry{value.expires_at_ms,
-                     *segment,
-                     offset,
-                     value.version,
-                     static_cast<std::uint32_t>(frame->size()),
-                     static_cast<std::uint32_t>(stored.size())};
-    charge_put(encoded, old, entry.value_len);
-    if (keys_off_heap_) deleted_keys_.erase(encoded);
-    if (old) {
-      it->second = entry;
-    } else {
-      index_.emplace(encoded, entry);
-    }
-    value_cache_put(encoded, std::move(value.payload), *segment, offset);
-    maybe_snapshot_index(1);
-  }
-  return group_commit_wait(seq);
+  std::vector<BatchOp> ops;
+  ops.push_back(BatchOp::put(std::move(key), std::move(value)));
+  return write_ops(std::move(ops), true);
 }
 
 base::Status AppendLogEngine::delete_key(const StorageKey& key) {
-  if (auto s = latch_check(); !s) return s;
-  if (auto s = storage_check_key_parts(key.database, key.ns); !s) return s;
-  std::uint64_t seq = 0;
-  {
-    std::lock_guard lock(mu_);
-    if (closed_) return base::fail(write_closed_error());
-    Bytes encoded = storage_encode_key(key);
-    PinWriteScope pins(*pins_);
-    if (auto s = pins.check(encoded); !s) return s;
-    RecordView rv{std::string_view(encoded).substr(1), {}, 0, kNoExpiry, key.model, kOpDelete};
-    auto frame = encode_record_frame_v1(rv);
-    if (!frame) return base::fail(frame.error());
-    std::uint64_t offset = 0;
-    auto segment = append_frame(*frame, offset);
-    if (!segment) return base::fail(segment.error());
-    seq = last_seq_.fetch_add(1) + 1;
-    if (auto it = index_.find(encoded); it != index_.end()) {
-      std::uint64_t charge = storage_index_charge(encoded.size(), it->second.value_len);
-      std::uint64_t key_charge = storage_index_key_charge(encoded.size());
-      index_memory_ = index_memory_ >= charge ? index_memory_ - charge : 0;
-      index_key_bytes_ = index_key_bytes_ >= key_charge ? index_key_bytes_ - key_charge : 0;
-      index_.erase(it);
-    }
-    if (keys_off_heap_) deleted_keys_.insert(encoded);
-    value_cache_remove(encoded);
-    maybe_snapshot_index(1);
-  }
-  return group_commit_wait(seq);
+  std::vector<BatchOp> ops;
+  ops.push_back(BatchOp::remove(key));
+  return write_ops(std::move(ops), true);
 }
 
-base::Status AppendLogEngine::commit_batch(std::vector<BatchOp> ops) {
+base::Status AppendLogEngine::commit_batch(std::vector<BatchOp> ops) { return write_ops(std::move(ops), false); }
+
+base::Status AppendLogEngine::write_ops(std::vector<BatchOp> ops, bool single) {
   if (auto s = latch_check(); !s) return s;
   if (ops.empty()) return {};
+  PendingWrite w;
+  w.single = single;
+  w.keys.reserve(ops.size());
+  if (encrypted()) w.stored.resize(ops.size());
   for (const auto& op : ops) {
     const StorageKey& k = op.key();
     if (auto s = storage_check_key_parts(k.database, k.ns); !s) return s;
+    w.keys.push_back(storage_encode_key(k));
   }
-  std::vector<Bytes> keys;
-  keys.reserve(ops.size());
-  for (const auto& op : ops) keys.push_back(storage_encode_key(op.key()));
-  std::vector<Bytes> sealed(ops.size());
-  std::vector<std::string_view> stored(ops.size());
+  // Sealing happens before the lock: writers do not queue behind the cipher.
+  for (std::size_t i = 0; i < ops.size(); ++i) {
+    auto* put = std::get_if<BatchOp::Put>(&ops[i].op);
+    if (put == nullptr) continue;
+    if (encrypted()) {
+      auto sealed = seal_payload(put->value.payload);
+      if (!sealed) return base::fail(sealed.error());
+      w.stored[i] = std::move(*sealed);
+    }
+    if (auto s = storage_check_record_fits(w.keys[i].size() - 1, stored_payload(w, ops, i).size()); !s) return s;
+  }
   std::uint64_t seq = 0;
   {
     std::lock_guard lock(mu_);
     if (closed_) return base::fail(write_closed_error());
     PinWriteScope pins(*pins_);
-    for (const auto& k : keys) {
+    for (const auto& k : w.keys) {
       if (auto s = pins.check(k); !s) return s;
     }
-    std::int64_t estimate = static_cast<std::int64_t>(index_memory_);
+    if (auto s = memory_limit_check_locked(w, ops); !s) return s;
     std::vector<RecordView> records;
     records.reserve(ops.size());
     for (std::size_t i = 0; i < ops.size(); ++i) {
-      const Bytes& k = keys[i];
-      std::int64_t old_charge = 0;
-      if (auto it = index_.find(k); it != index_.end()) {
-        old_charge = static_cast<std::int64_t>(storage_index_charge(k.size(), it->second.value_len));
-      }
-      if (auto* put = std::get_if<BatchOp::Put>(&ops[i].op)) {
-        stored[i] = put->value.payload;
-        if (encrypted()) {
-          auto sealed_payload = seal_payload(put->value.payload);
-          if (!sealed_payload) return base::fail(sealed_payload.error());
-          sealed[i] = std::move(*sealed_payload);
-          stored[i] = sealed[i];
-        }
-        if (auto s = storage_check_record_fits(k.size() - 1, stored[i].size()); !s) return s;
-        records.push_back(RecordView{std::string_view(k).substr(1), stored[i], put->value.version,
+      std::string_view fkey = std::string_view(w.keys[i]).substr(1);
+      if (const auto* put = std::get_if<BatchOp::Put>(&ops[i].op)) {
+        records.push_back(RecordView{fkey, stored_payload(w, ops, i), put->value.version,
                                      expiry_to_stored(put->value.expires_at_ms), put->key.model, kOpPut});
-        estimate += static_cast<std::int64_t>(k.size() + stored[i].size() + 48) - old_charge;
       } else {
-        records.push_back(RecordView{std::string_view(k).substr(1), {}, 0, kNoExpiry, ops[i].key().model, kOpDelete});
-        estimate -= old_charge;
+        records.push_back(RecordView{fkey, {}, 0, kNoExpiry, ops[i].key().model, kOpDelete});
       }
-    }
-    if (enforce_memory_limit_ && options_.max_index_memory_mb < (1ull << 44) &&
-        (options_.max_index_memory_mb << 20) < static_cast<std::uint64_t>(std::max<std::int64_t>(estimate, 0))) {
-      return base::fail(base::EngineError::storage_refused(
-          base::StorageRefusalClass::CapacityRefused,
-          fmt::format("index memory limit reached: committing this transaction would exceed max_index_memory_mb={} "
-                      "(storage.engine = append-log-v2). Compact, raise the limit, or delete keys.",
-                      options_.max_index_memory_mb)));
     }
     Bytes frame;
-    std::vector<MemberAddress> members;
-    if (write_v2_) {
+    if (single) {
+      auto encoded = encode_record_frame_v1(records[0]);
+      if (!encoded) return base::fail(encoded.error());
+      frame = std::move(*encoded);
+    } else if (write_v2_) {
       auto encoded = encode_batch_frame_v2(records);
       if (!encoded) return base::fail(encoded.error());
       frame = std::move(encoded->frame);
-      members = std::move(encoded->members);
+      w.members = std::move(encoded->members);
     } else {
       auto encoded = encode_batch_frame_v1(records);
       if (!encoded) return base::fail(encoded.error());
       frame = std::move(*encoded);
     }
-    std::uint64_t offset = 0;
-    auto segment = append_frame(frame, offset);
+    auto segment = append_frame(frame, w.offset);
     if (!segment) return base::fail(segment.error());
     seq = last_seq_.fetch_add(1) + 1;
-    for (std::size_t i = 0; i < ops.size(); ++i) {
-      Bytes& k = keys[i];
-      auto it = index_.find(k);
-      if (auto* put = std::get_if<BatchOp::Put>(&ops[i].op)) {
-        IndexEntry entry{put->value.expires_at_ms,
-                         *segment,
-                         offset,
-                         put->value.version,
-                         static_cast<std::uint32_t>(frame.size()),
-                         static_cast<std::uint32_t>(stored[i].size()),
-                         static_cast<std::uint32_t>(i)};
-        if (i < members.size()) {
-          entry.member_offset = members[i].offset;
-          entry.member_len = members[i].length;
-        }
-        if (keys_off_heap_) deleted_keys_.erase(k);
-        if (it == index_.end()) {
-          index_key_bytes_ += storage_index_key_charge(k.size());
-          index_.emplace(k, entry);
-        } else {
-          it->second = entry;
-        }
-        value_cache_put(k, std::move(put->value.payload), *segment, offset);
-      } else {
-        if (it != index_.end()) {
-          std::uint64_t key_charge = storage_index_key_charge(k.size());
-          index_key_bytes_ = index_key_bytes_ >= key_charge ? index_key_bytes_ - key_charge : 0;
-          index_.erase(it);
-        }
-        if (keys_off_heap_) deleted_keys_.insert(k);
-        value_cache_remove(k);
-      }
+    w.seq = seq;
+    w.segment = *segment;
+    w.frame_len = static_cast<std::uint32_t>(frame.size());
+    w.ops = std::move(ops);
+    if (options_.fsync) {
+      // Readers see the write once the flush that makes it durable is done: a
+      // value whose flush fails is never observed.
+      pending_memory_ += w.charge;
+      pending_.push_back(std::move(w));
+    } else {
+      apply_write_locked(w);
     }
-    index_memory_ = static_cast<std::uint64_t>(std::max<std::int64_t>(estimate, 0));
-    maybe_snapshot_index(ops.size());
+    maybe_snapshot_index(records.size());
   }
-  return group_commit_wait(seq);
+  if (auto s = group_commit_wait(seq); !s) return s;
+  if (options_.fsync) {
+    std::lock_guard lock(mu_);
+    apply_pending_locked(seq);
+  }
+  return {};
+}
+
+std::string_view AppendLogEngine::stored_payload(const PendingWrite& w, const std::vector<BatchOp>& ops,
+                                                 std::size_t i) const {
+  if (encrypted()) return w.stored[i];
+  const auto* put = std::get_if<BatchOp::Put>(&ops[i].op);
+  return put ? std::string_view(put->value.payload) : std::string_view();
+}
+
+base::Status AppendLogEngine::memory_limit_check_locked(PendingWrite& w, const std::vector<BatchOp>& ops) const {
+  // Writes appended but not yet applied count as resident already.
+  std::int64_t estimate = static_cast<std::int64_t>(index_memory_ + pending_memory_);
+  for (std::size_t i = 0; i < ops.size(); ++i) {
+    const Bytes& k = w.keys[i];
+    std::int64_t old_charge = 0;
+    if (auto it = index_.find(k); it != index_.end()) {
+      old_charge = static_cast<std::int64_t>(storage_index_charge(k.size(), it->second.value_len));
+    }
+    if (ops[i].is_put()) {
+      std::uint64_t charge =
+          storage_index_charge(k.size(), static_cast<std::uint32_t>(stored_payload(w, ops, i).size()));
+      w.charge += charge;
+      estimate += static_cast<std::int64_t>(charge) - old_charge;
+    } else {
+      estimate -= old_charge;
+    }
+  }
+  const std::uint64_t wanted = static_cast<std::uint64_t>(std::max<std::int64_t>(estimate, 0));
+  if (enforce_memory_limit_ && options_.max_index_memory_mb < (1ull << 44) &&
+      (options_.max_index_memory_mb << 20) < wanted) {
+    return base::fail(base::EngineError::storage_refused(
+        base::StorageRefusalClass::CapacityRefused, write_memory_limit_text(wanted, options_.max_index_memory_mb)));
+  }
+  return {};
+}
+
+void AppendLogEngine::apply_write_locked(PendingWrite& w) {
+  for (std::size_t i = 0; i < w.ops.size(); ++i) {
+    const Bytes& k = w.keys[i];
+    auto it = index_.find(k);
+    if (auto* put = std::get_if<BatchOp::Put>(&w.ops[i].op)) {
+      IndexEntry entry{put->value.expires_at_ms,
+                       w.segment,
+                       w.offset,
+                       put->value.version,
+                       w.frame_len,
+                       static_cast<std::uint32_t>(stored_payload(w, w.ops, i).size()),
+                       w.single ? IndexEntry::kSingleRecord : static_cast<std::uint32_t>(i)};
+      if (i < w.members.size()) {
+        entry.member_offset = w.members[i].offset;
+        entry.member_len = w.members[i].length;
+      }
+      charge_put(k, it == index_.end() ? nullptr : &it->second, entry.value_len);
+      if (keys_off_heap_) deleted_keys_.erase(k);
+      if (it == index_.end()) {
+        index_.emplace(k, entry);
+      } else {
+        it->second = entry;
+      }
+      value_cache_put(k, std::move(put->value.payload), w.segment, w.offset);
+    } else {
+      if (it != index_.end()) {
+        std::uint64_t charge = storage_index_charge(k.size(), it->second.value_len);
+        std::uint64_t key_charge = storage_index_key_charge(k.size());
+        index_memory_ = index_memory_ >= charge ? index_memory_ - charge : 0;
+        index_key_bytes_ = index_key_bytes_ >= key_charge ? index_key_bytes_ - key_charge : 0;
+        index_.erase(it);
+      }
+      if (keys_off_heap_) deleted_keys_.insert(k);
+      value_cache_remove(k);
+    }
+  }
+  pending_memory_ = pending_memory_ >= w.charge ? pending_memory_ - w.charge : 0;
+}
+
+void AppendLogEngine::apply_pending_locked(std::optional<std::uint64_t> upto) {
+  while (!pending_.empty() && (!upto || pending_.front().seq <= *upto)) {
+    apply_write_locked(pending_.front());
+    pending_.pop_front();
+  }
+}
+
+base::Status AppendLogEngine::settle_pending_locked(std::string_view barrier) {
+  if (pending_.empty()) return {};
+  // Writes in sealed segments were flushed when their segment was sealed; one
+  // flush of the active segment covers the rest.
+  base::Status synced = inject(StorageFaultPoint::SegmentSync);
+  if (synced) synced = active_.sync_data();
+  if (!synced) return latch_trip(barrier, synced.error());
+  apply_pending_locked(std::nullopt);
+  return {};
 }
 
 base::Status AppendLogEngine::flush() {
@@ -484,13 +453,16 @@ base::Status AppendLogEngine::close() {
     if (!closed_) {
       base::Status synced = inject(StorageFaultPoint::SegmentSync);
       if (synced) synced = active_.sync_data();
-      if (synced) {
+      closed_ = true;
+      if (synced && !tripped_.load(std::memory_order_acquire)) {
+        apply_pending_locked(std::nullopt);
         on_close_locked();
-        closed_ = true;
       } else {
-        closed_ = true;
+        // The index in memory may describe writes that did not survive: leave
+        // nothing behind that would let the next open skip replaying the log.
+        remove_index_files_locked();
         lock.unlock();
-        result = latch_trip("close", synced.error());
+        if (!synced) result = latch_trip("close", synced.error());
       }
     }
   }

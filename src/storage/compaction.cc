@@ -91,6 +91,25 @@ base::Status compaction_rewrite(const fs::path& dir, const std::vector<std::pair
   return {};
 }
 
+// After the preserved frames: a tombstone for every key they touch that the
+// live rewrite does not write again, so that the preserved records never
+// outlive what happened to their keys since.
+base::Status compaction_bury_touched(const std::set<Bytes, std::less<>>& touched,
+                                     const std::vector<std::pair<Bytes, IndexEntry>>& live, CompactionWriter& out) {
+  std::set<std::string_view> rewritten;
+  for (const auto& [key, entry] : live) rewritten.insert(key);
+  for (const auto& key : touched) {
+    if (rewritten.contains(key)) continue;
+    auto model = decode_model_byte(key.empty() ? 0 : static_cast<std::uint8_t>(key[0]));
+    if (!model) return base::fail(model.error());
+    RecordView rv{std::string_view(key).substr(1), {}, 0, kNoExpiry, *model, kOpDelete};
+    auto frame = encode_record_frame_v1(rv);
+    if (!frame) return base::fail(frame.error());
+    if (auto s = out.append(*frame); !s) return s;
+  }
+  return {};
+}
+
 base::EngineError compaction_closed() { return base::EngineError::storage("storage is closed"); }
 
 }  // namespace
@@ -164,6 +183,9 @@ base::Result<PreservedFrames> compaction_preservation_scan(const fs::path& dir,
       if (unknown > 0) {
         out.frames.emplace_back(data.substr(offset, fr.frame_len));
         out.ops += unknown;
+        for (const auto& r : fr.records) {
+          if (r.kind == kOpPut || r.kind == kOpDelete) out.touched.insert(r.index_key());
+        }
       }
       offset += fr.frame_len;
     }
@@ -194,6 +216,7 @@ base::Result<CompactionReport> AppendLogEngine::run_full_compaction() {
   {
     std::lock_guard lock(mu_);
     if (closed_) return base::fail(compaction_closed());
+    if (auto s = settle_pending_locked("compaction"); !s) return base::fail(s.error());
     std::uint64_t now = platform::wall_clock_ms();
     std::vector<std::pair<Bytes, IndexEntry>> live;
     std::optional<std::uint64_t> live_set_unknown_ops;
@@ -232,6 +255,7 @@ base::Result<CompactionReport> AppendLogEngine::run_full_compaction() {
     for (const auto& frame : preserved->frames) {
       if (auto s = writer.append(frame); !s) return base::fail(s.error());
     }
+    if (auto s = compaction_bury_touched(preserved->touched, live, writer); !s) return base::fail(s.error());
     ResidentIndex rewritten;
     if (auto s = compaction_rewrite(dir_, live, new_id, writer, rewritten); !s) return base::fail(s.error());
     if (auto s = writer.finish(); !s) return base::fail(s.error());
@@ -296,6 +320,7 @@ base::Result<BoundedCompactionPlan> bounded_compaction_plan(const fs::path& dir,
   for (const auto& f : preserved->frames) plan.estimated_bytes += f.size();
   plan.preserved = std::move(preserved->frames);
   plan.preserved_ops = preserved->ops;
+  plan.preserved_touched = std::move(preserved->touched);
   return plan;
 }
 
@@ -322,6 +347,7 @@ base::Result<BoundedCompactionReport> AppendLogEngine::run_bounded_compaction(st
   {
     std::lock_guard lock(mu_);
     if (closed_) return base::fail(compaction_closed());
+    if (auto s = settle_pending_locked("compaction"); !s) return base::fail(s.error());
     if (manifest_.segments.size() < 2) return report;
     std::vector<std::uint64_t> sealed(manifest_.segments.begin(), manifest_.segments.end() - 1);
     std::uint64_t total = 0;
@@ -351,6 +377,9 @@ base::Result<BoundedCompactionReport> AppendLogEngine::run_bounded_compaction(st
       CompactionWriter writer(std::move(*file));
       for (const auto& frame : plan->preserved) {
         if (auto s = writer.append(frame); !s) return base::fail(s.error());
+      }
+      if (auto s = compaction_bury_touched(plan->preserved_touched, plan->live, writer); !s) {
+        return base::fail(s.error());
       }
       if (auto s = compaction_rewrite(dir_, plan->live, *new_id, writer, rewritten); !s) return base::fail(s.error());
       if (auto s = writer.finish(); !s) return base::fail(s.error());

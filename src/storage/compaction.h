@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,7 @@ struct BoundedCompactionPlan {
   std::vector<Bytes> expired;
   std::vector<Bytes> preserved;
   std::uint64_t preserved_ops = 0;
+  std::set<Bytes, std::less<>> preserved_touched;
   std::uint64_t estimated_bytes = 0;
 };
 
@@ -66,6 +68,10 @@ struct SpaceReport {
 struct PreservedFrames {
   std::vector<Bytes> frames;
   std::uint64_t ops = 0;
+  // Index keys of the put and delete records inside those frames: each gets its
+  // current state written after them, or a preserved put would outlive a later
+  // delete.
+  std::set<Bytes, std::less<>> touched;
 };
 
 // The printed lines of `storage compact`.

@@ -5,6 +5,8 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "base/json/json_text.h"
+
 #include "platform/fs.h"
 #include "storage/key.h"
 
@@ -144,6 +146,12 @@ base::Result<EngineMeta> storage_parse_engine_meta(std::string_view text) {
     // Top-level keys must be unique; nlohmann keeps the last silently, so watch them.
     std::set<std::string> top_keys;
     Json::parser_callback_t watch = [&](int depth, Json::parse_event_t event, Json& parsed) {
+      // The same nesting limit as every other reader of outside JSON: the
+      // value is copied and freed recursively.
+      if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) &&
+          depth >= base::kJsonMaxDepth) {
+        throw EngineMetaParseError{"recursion limit exceeded"};
+      }
       if (event == Json::parse_event_t::key && depth == 1) {
         auto key = parsed.get<std::string>();
         if (!top_keys.insert(key).second) throw EngineMetaParseError{fmt::format("duplicate field `{}`", key)};

@@ -5,11 +5,14 @@
 
 #include <fmt/format.h>
 
+#include "base/json/json_text.h"
+
 namespace quorvyn::storage {
 
 namespace manifest_json_detail {
 
-struct DuplicateKey : std::runtime_error {
+// A refusal raised inside the parser callback (duplicate field, nesting).
+struct CallbackRefusal : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
@@ -26,8 +29,13 @@ std::string strip_exception_prefix(std::string_view what) {
 
 std::expected<nlohmann::json, std::string> storage_json_parse_strict(std::string_view text) {
   std::vector<std::set<std::string>> open_objects;
-  auto callback = [&](int, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
+  auto callback = [&](int depth, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
     using E = nlohmann::json::parse_event_t;
+    // The shared reader's nesting limit: a parsed value is copied and freed
+    // recursively, so depth is what bounds the stack.
+    if ((event == E::object_start || event == E::array_start) && depth >= base::kJsonMaxDepth) {
+      throw manifest_json_detail::CallbackRefusal("recursion limit exceeded");
+    }
     if (event == E::object_start) {
       open_objects.emplace_back();
     } else if (event == E::object_end) {
@@ -35,14 +43,14 @@ std::expected<nlohmann::json, std::string> storage_json_parse_strict(std::string
     } else if (event == E::key && !open_objects.empty()) {
       std::string key = parsed.get<std::string>();
       if (!open_objects.back().insert(key).second) {
-        throw manifest_json_detail::DuplicateKey(fmt::format("duplicate field `{}`", key));
+        throw manifest_json_detail::CallbackRefusal(fmt::format("duplicate field `{}`", key));
       }
     }
     return true;
   };
   try {
     return nlohmann::json::parse(text.begin(), text.end(), callback);
-  } catch (const manifest_json_detail::DuplicateKey& e) {
+  } catch (const manifest_json_detail::CallbackRefusal& e) {
     return std::unexpected(std::string(e.what()));
   } catch (const std::exception& e) {
     return std::unexpected(manifest_json_detail::strip_exception_prefix(e.what()));

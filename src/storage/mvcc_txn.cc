@@ -175,6 +175,12 @@ bool storage_mvcc_txn_refresh_snapshot(MvccTxn& txn) {
     std::lock_guard lock(txn.writes_mu_);
     if (!txn.writes_.empty()) return false;
   }
+  {
+    // Reads already made are validated against the snapshot they were made
+    // at; moving it would let a stale read commit.
+    std::lock_guard lock(txn.reads_mu_);
+    if (txn.reads_ && (!txn.reads_->keys.empty() || !txn.reads_->scanned_prefixes.empty())) return false;
+  }
   return txn.store_->move_snapshot(txn.snapshot_);
 }
 

@@ -86,8 +86,9 @@ class MvccTxn final : public Storage {
 // Switches read tracking on (serializable validation at commit); idempotent.
 void storage_mvcc_txn_track_reads(MvccTxn& txn);
 
-// Moves the snapshot to the newest commit while nothing is buffered; true when it
-// moved.
+// Moves the snapshot to the newest commit while nothing is buffered and, with
+// read tracking on, nothing has been read yet (those reads are validated at the
+// snapshot they were made at); true when it moved.
 bool storage_mvcc_txn_refresh_snapshot(MvccTxn& txn);
 
 // Number of buffered writes (distinct keys).

@@ -24,6 +24,13 @@ base::Result<platform::File> open_partition(const std::filesystem::path& dir, st
   return f;
 }
 
+// A range read from the file's own header or directory is checked against the
+// file's size before anything is allocated for it.
+bool within_file(const platform::File& file, std::uint64_t offset, std::uint64_t len) {
+  auto size = file.size();
+  return size && offset <= *size && len <= *size - offset;
+}
+
 std::uint64_t slot_key(std::uint32_t partition, std::uint32_t page) {
   return static_cast<std::uint64_t>(partition) << 32 | page;
 }
@@ -82,7 +89,10 @@ base::Result<std::shared_ptr<const PartitionDirectory>> PagedIndex::directory(st
   if (!header || !header->starts_with(kPartitionMagic) || read_u32_le(header->data() + 7) != kPartitionFormatVersion) {
     return base::fail(paged_index_detail::corrupt(partition));
   }
-  auto bytes = file->read_at(read_u64_le(header->data() + 11), read_u32_le(header->data() + 19));
+  const std::uint64_t dir_off = read_u64_le(header->data() + 11), dir_len = read_u32_le(header->data() + 19);
+  if (!paged_index_detail::within_file(*file, dir_off, dir_len))
+    return base::fail(paged_index_detail::corrupt(partition));
+  auto bytes = file->read_at(dir_off, static_cast<std::size_t>(dir_len));
   if (!bytes || crc32_ieee(*bytes) != read_u32_le(header->data() + 23)) {
     return base::fail(paged_index_detail::corrupt(partition));
   }
@@ -106,6 +116,9 @@ base::Result<std::shared_ptr<const PartitionPage>> PagedIndex::page(std::uint32_
   }
   auto file = paged_index_detail::open_partition(dir_, partition);
   if (!file) return base::fail(file.error());
+  if (!paged_index_detail::within_file(*file, row.offset, row.length)) {
+    return base::fail(paged_index_detail::corrupt(partition));
+  }
   auto bytes = file->read_at(row.offset, row.length);
   if (!bytes) return base::fail(paged_index_detail::corrupt(partition));
   auto decoded = storage_partition_page_decode(*bytes);

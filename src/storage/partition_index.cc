@@ -30,11 +30,10 @@ base::Status write_replace(const std::filesystem::path& path, const std::filesys
   auto f = platform::File::open(tmp, platform::File::Mode::CreateTruncate);
   if (!f) return base::fail(f.error());
   if (auto st = f->write_all(bytes); !st) return st;
+  // The rename may reach the disk before the data does unless the data is synced first.
+  if (auto st = f->sync(); !st) return st;
   f->close();
-  std::error_code ec;
-  std::filesystem::rename(tmp, path, ec);
-  if (ec) return base::fail(base::EngineError::io(ec, fmt::format("rename {}: {}", tmp.string(), ec.message())));
-  return {};
+  return platform::current_file_system().rename(tmp, path);
 }
 
 Bytes encode_partition(const PartitionPairs& all, std::size_t begin, std::size_t end) {
@@ -163,8 +162,7 @@ base::Result<IndexManifest> storage_partition_index_build(const std::filesystem:
   for (std::uint32_t k = written;; ++k) {
     auto stale = storage_partition_file_path(data_dir, k);
     if (!platform::file_exists(stale)) break;
-    std::error_code ec;
-    std::filesystem::remove(stale, ec);
+    (void)platform::current_file_system().remove(stale);
   }
   if (auto st = platform::sync_directory(parts_dir); !st) return base::fail(st.error());
   m.partition_count = written;
@@ -264,8 +262,13 @@ PartitionIndexStats storage_partition_index_check(const std::filesystem::path& d
 }
 
 void storage_partition_index_remove(const std::filesystem::path& data_dir) {
-  std::error_code ec;
-  std::filesystem::remove_all(storage_partition_index_dir(data_dir), ec);
+  // Without its manifest the files are never read; removing it first, durably,
+  // is what matters.
+  (void)platform::remove_file(storage_index_manifest_path(data_dir));
+  const auto parts_dir = storage_partition_index_dir(data_dir) / "partitions";
+  if (auto names = platform::list_directory(parts_dir)) {
+    for (const auto& name : *names) (void)platform::current_file_system().remove(parts_dir / name);
+  }
 }
 
 Bytes storage_partition_page_encode(const PartitionPairs& entries, std::size_t begin, std::size_t end) {

@@ -52,6 +52,29 @@ RecoveryProgress with_defaults(const RecoveryProgress& p) {
 
 std::string join_ids(const std::vector<std::uint64_t>& ids) { return fmt::format("{}", fmt::join(ids, ", ")); }
 
+// Counts the frame at `offset` that could not be read: a torn tail of the last
+// segment (cut on open), or damage (refused on open).
+void count_unusable(RecoveryStats& stats, std::string_view bytes, std::size_t offset, FrameRead::Kind kind,
+                    bool is_last) {
+  const bool cut_short = kind == FrameRead::Kind::Truncated;
+  if (cut_short) stats.truncated_tail = true;
+  if (is_last && storage_recovery_tail_is_torn(bytes, offset, cut_short)) {
+    stats.torn_tail_offset = offset;
+    return;
+  }
+  if (cut_short && !is_last) {
+    stats.sealed_truncations += 1;
+    return;
+  }
+  std::string_view rest = bytes.substr(offset);
+  if (!cut_short && rest.size() >= 5 && rest.starts_with(kFrameMagic) && rest[4] != 1 && rest[4] != 2) {
+    stats.unknown_version_frames += 1;
+  } else {
+    stats.checksum_failures += 1;
+  }
+  if (is_last) stats.corrupt_tail_offset = offset;
+}
+
 }  // namespace recovery_detail
 
 void storage_recovery_apply_full(RecoveryScan& scan, const FrameRecord& record, const ResidentEntry& location) {
@@ -111,25 +134,24 @@ void storage_recovery_read_segment(RecoveryScan& scan, std::string_view bytes, s
       case FrameRead::Kind::End:
         return;
       case FrameRead::Kind::Truncated:
-        scan.stats.truncated_tail = true;
-        if (is_last) {
-          scan.stats.torn_tail_offset = offset;
-        } else {
-          scan.stats.sealed_truncations += 1;
-        }
+      case FrameRead::Kind::Corrupt:
+        recovery_detail::count_unusable(scan.stats, bytes, offset, frame.kind, is_last);
         return;
-      case FrameRead::Kind::Corrupt: {
-        std::string_view rest = bytes.substr(offset);
-        if (rest.size() >= 5 && rest.starts_with(kFrameMagic) && rest[4] != 1 && rest[4] != 2) {
-          scan.stats.unknown_version_frames += 1;
-        } else {
-          scan.stats.checksum_failures += 1;
-        }
-        if (is_last) scan.stats.corrupt_tail_offset = offset;
-        return;
-      }
     }
   }
+}
+
+bool storage_recovery_tail_is_torn(std::string_view bytes, std::size_t offset, bool cut_short) {
+  // A valid frame further on means the bytes here were damaged after they were
+  // written: cutting would destroy every acknowledged frame behind them.
+  for (std::size_t p = bytes.find(kFrameMagic, offset + 1); p != std::string_view::npos;
+       p = bytes.find(kFrameMagic, p + 1)) {
+    FrameRead later = storage_decode_frame(bytes, p);
+    if (later.kind == FrameRead::Kind::Record || later.kind == FrameRead::Kind::Batch) return false;
+  }
+  // An append cut short, or an extension whose data never reached the disk.
+  if (cut_short) return true;
+  return bytes.find_first_not_of('\0', offset) == std::string_view::npos;
 }
 
 base::Result<RecoveryScan> storage_recovery_full_scan(const std::filesystem::path& data_dir,

@@ -9,9 +9,10 @@
 //
 // Nothing is lost silently: damage is counted in RecoveryStats, missing segment
 // files are listed (by both scans), and the position of an unusable tail of the
-// last segment (torn or corrupt) is reported so the engine cuts it, or rolls to
-// a new segment, before appending after it. `storage_recovery_check` is the
-// refusal that open applies unless `allow_checksum_failures` is set.
+// last segment is reported. Only a torn tail (a frame cut short, or zeros, with
+// no valid frame after it: what a power cut leaves) is cut by the engine; any
+// other unreadable frame is damage. `storage_recovery_check` is the refusal that
+// open applies to damage unless `allow_checksum_failures` is set.
 #pragma once
 
 #include <cstdint>
@@ -36,10 +37,11 @@ using ResidentEntry = IndexEntry;
 using ResidentIndexMap = std::map<Bytes, ResidentEntry, std::less<>>;
 
 struct RecoveryStats {
-  // Offset in the last segment of a frame cut short (a torn write).
+  // Offset in the last segment of a torn tail: a frame cut short, or zeros,
+  // with no valid frame after it.
   std::optional<std::uint64_t> torn_tail_offset;
-  // Offset in the last segment of the first frame that failed its checks (bad
-  // checksum, magic or version). Nothing after it was applied.
+  // Offset in the last segment of the first frame that failed its checks and
+  // is not a torn tail. Nothing after it was applied.
   std::optional<std::uint64_t> corrupt_tail_offset;
   std::vector<std::uint64_t> missing_segments;  // listed ids without a file
   std::uint64_t segments_scanned = 0;
@@ -97,6 +99,11 @@ void storage_recovery_apply_tail(RecoveryScan& scan, const FrameRecord& record, 
 // unusable frame and counts it. `is_last`: the segment is the last listed one.
 void storage_recovery_read_segment(RecoveryScan& scan, std::string_view bytes, std::uint64_t segment,
                                    std::uint64_t start, bool is_last, bool tail_rules);
+
+// Whether the unreadable frame at `offset` of the last segment is a torn tail:
+// no valid frame follows it, and it is cut short (`cut_short`) or only zeros
+// remain.
+bool storage_recovery_tail_is_torn(std::string_view bytes, std::size_t offset, bool cut_short);
 
 // A one-line account of the damage found; empty when there is none.
 std::string storage_recovery_damage_summary(const RecoveryStats& stats);

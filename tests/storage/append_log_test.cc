@@ -370,15 +370,20 @@ TEST(AppendLogTest, WritesAfterADamagedActiveSegmentSurviveReopen) {
     auto f = platform::File::open(storage_segment_path(tmp.path(), 1), platform::File::Mode::ReadWrite);
     ASSERT_TRUE(f->write_at(6, "\xAA"));  // the first frame's checksum no longer matches
   }
+  // Open refuses the damage by default; the operator's override opens it
+  // without the records behind the damage.
+  EXPECT_FALSE(storage_open_append_log(opts(tmp.path())));
+  auto damaged_ok = opts(tmp.path());
+  damaged_ok.allow_checksum_failures = true;
   {
-    auto e = open_ok(opts(tmp.path()));
+    auto e = open_ok(damaged_ok);
     EXPECT_EQ(e->recovery_report().checksum_failures, 1u);
     EXPECT_TRUE(e->recovery_report().rolled_past_corrupt_tail);
     EXPECT_EQ(e->manifest_copy().segments, (std::vector<std::uint64_t>{1, 2}));
     ASSERT_TRUE(e->put(ak("c"), av("3")));
     ASSERT_TRUE(e->close());
   }
-  auto e = open_ok(opts(tmp.path()));
+  auto e = open_ok(damaged_ok);
   EXPECT_EQ((*e->get(ak("c")))->payload, "3");                        // not hidden behind the damaged frame
   EXPECT_GT(fs::file_size(storage_segment_path(tmp.path(), 1)), 0u);  // damaged bytes kept for inspection
 }

@@ -128,6 +128,7 @@ TEST(CompactionTest, RefusesAfterRecoveryLostRecords) {
     auto f = platform::File::open(storage_segment_path(tmp.path(), 1), platform::File::Mode::ReadWrite);
     ASSERT_TRUE(f->write_at(6, "\xAA"));  // damage the first frame's checksum
   }
+  o.allow_checksum_failures = true;  // open refuses the damage unless told otherwise
   auto e = copen(o);
   ASSERT_EQ(e->recovery_report().checksum_failures, 1u);
   std::string loss =

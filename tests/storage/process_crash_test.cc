@@ -1,6 +1,10 @@
-// Kills a writer process at random moments and checks that every write it had
-// acknowledged survives, intact, in the reopened directory. The normal run is a
-// few rounds; set QUORVYN_CRASH_ROUNDS for a longer soak.
+// Process-crash atomicity: kills a writer process at random moments and checks
+// that every write it had acknowledged survives, intact, in the reopened
+// directory, and that no frame is half-applied. A SIGKILL leaves the page cache
+// in place, so this shows what a crashed process leaves behind, not what a
+// power cut does: it would pass with fsync off. The power-loss test is the
+// durability proof. The normal run is a few rounds; set QUORVYN_CRASH_ROUNDS
+// for a longer soak.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -62,7 +66,7 @@ StorageOpenOptions crash_options(const std::filesystem::path& dir) {
   }
 }
 
-TEST(CrashTest, AcknowledgedWritesSurviveSigkill) {
+TEST(ProcessCrashTest, AcknowledgedWritesSurviveAProcessKill) {
   int rounds = 4;
   if (const char* env = std::getenv("QUORVYN_CRASH_ROUNDS")) rounds = std::max(1, std::atoi(env));
   test_util::TempDir tmp;
