@@ -15,13 +15,14 @@
 //       .unit("Ping", VectorOp{Ping{}})
 //       .record("Upsert", upsert_spec)            // {"Upsert": {...}} or {"Upsert": [...]}
 //       .newtype("Search", search_options_reader)  // {"Search": <one value>}
+//       .tuple("Pair", pair_reader, make_pair)    // {"Pair": [a, b]}
 //
 // Forms: a unit variant is its name as a string, or {"name": null}. A variant
 // with data is {"name": payload}. Names match byte for byte, case-sensitively.
 // Messages: unknown name "unknown variant `{}`, expected {}" (all names in
 // declaration order); a bare name for a variant with data "invalid type: unit
-// variant, expected newtype variant" / "... expected struct variant"; a unit
-// variant's payload other than null "invalid type: {}, expected unit".
+// variant, expected newtype variant" (or tuple variant, struct variant); a
+// unit variant's payload other than null "invalid type: {}, expected unit".
 // From text, any other value, an empty object or a second member: "expected
 // value". From a parsed value: an object without exactly one member "invalid
 // value: map, expected map with a single key"; any other value "invalid type:
@@ -61,7 +62,7 @@ class EnumSpec {
  public:
   using value_type = E;
 
-  enum class Kind : std::uint8_t { Unit, Newtype, Struct };
+  enum class Kind : std::uint8_t { Unit, Newtype, Tuple, Struct };
 
   explicit EnumSpec(std::string name) : name_(std::move(name)) {}
 
@@ -95,6 +96,15 @@ class EnumSpec {
   template <JsonReader R>
   EnumSpec& newtype(std::string_view name, R reader) & {
     return newtype(name, std::move(reader), [](JsonValueOf<R>&& p) { return E(std::move(p)); });
+  }
+  // A variant that carries a fixed-size array read by `reader` (a pair, a
+  // triple): like newtype, except that its bare name is refused as a "tuple
+  // variant".
+  template <JsonReader R, typename Make>
+  EnumSpec& tuple(std::string_view name, R reader, Make make) & {
+    newtype(name, std::move(reader), std::move(make));
+    variants_.back().kind = Kind::Tuple;
+    return *this;
   }
   // A variant with named fields, declared as a record. Its expectation text is
   // "struct variant E::V".
@@ -130,6 +140,10 @@ class EnumSpec {
   template <JsonReader R>
   EnumSpec&& newtype(std::string_view name, R reader) && {
     return std::move(newtype(name, std::move(reader)));
+  }
+  template <JsonReader R, typename Make>
+  EnumSpec&& tuple(std::string_view name, R reader, Make make) && {
+    return std::move(tuple(name, std::move(reader), std::move(make)));
   }
   template <JsonStructVariantReader R, typename Make>
   EnumSpec&& record(std::string_view name, R spec, Make make) && {
@@ -247,6 +261,8 @@ class EnumSpec {
         return var.unit();
       case Kind::Newtype:
         return base::fail(json_error(json_invalid_type_message("unit variant", "newtype variant")));
+      case Kind::Tuple:
+        return base::fail(json_error(json_invalid_type_message("unit variant", "tuple variant")));
       case Kind::Struct:
         break;
     }

@@ -23,10 +23,11 @@
 // absent fields take their defaults and the first required one in declaration
 // order fails with "missing field `{}`".
 // Array form: elements are the fields in declaration order; a short array
-// leaves the rest at their defaults or fails with "invalid length {read},
-// expected struct R with N elements"; a surplus element fails with "trailing
-// characters" from text, "invalid length {total}, expected fewer elements in
-// array" from a parsed value. Anything else: "invalid type: {}, expected struct R".
+// leaves the rest at their defaults or fails with "invalid length {n},
+// expected struct R with N elements", n being the position of the first field
+// it had to hold; a surplus element fails with "trailing characters" from
+// text, "invalid length {total}, expected fewer elements in array" from a
+// parsed value. Anything else: "invalid type: {}, expected struct R".
 //
 // The record starts as T{}: a field declared optional() keeps the value of its
 // default member initializer when absent; defaulted() sets an explicit value;
@@ -267,8 +268,9 @@ class RecordSpec {
         t.leave();
         for (std::size_t j = i; j < fields_.size(); ++j) {
           if (fields_[j].required || fields_[j].array_required) {
+            // The count names the first field the array lacks that it had to hold.
             return base::fail(
-                t.error(json_invalid_length_message(i, json_struct_len_expectation(expecting, fields_.size()))));
+                t.error(json_invalid_length_message(j, json_struct_len_expectation(expecting, fields_.size()))));
           }
           if (fields_[j].fill) fields_[j].fill(out);
         }
@@ -291,8 +293,8 @@ class RecordSpec {
         continue;
       }
       if (fields_[i].required || fields_[i].array_required) {
-        return base::fail(json_error(
-            json_invalid_length_message(arr.size(), json_struct_len_expectation(expecting, fields_.size()))));
+        return base::fail(
+            json_error(json_invalid_length_message(i, json_struct_len_expectation(expecting, fields_.size()))));
       }
       if (fields_[i].fill) fields_[i].fill(out);
     }

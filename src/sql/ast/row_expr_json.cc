@@ -1,20 +1,14 @@
 #include "sql/ast/row_expr_json.h"
 
-#include <array>
+#include <tuple>
 
-#include <fmt/format.h>
-
-#include "base/json/json_text.h"
-#include "sql/parser/sql_value_json_form.h"
+#include "sql/types/json_tuple_reader.h"
+#include "sql/types/sql_value_json.h"
 
 namespace quorvyn::sql {
 namespace row_expr_json_detail {
 
 void write_node(const RowExpr& e, std::string& out);
-
-void write_string(std::string_view s, std::string& out) {
-  out += nlohmann::json(std::string(s)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
 
 void write_list(const std::vector<RowExpr>& list, std::string& out) {
   out += '[';
@@ -33,17 +27,23 @@ void write_pair(const RowExpr& a, const RowExpr& b, std::string& out) {
   out += ']';
 }
 
+void write_operator(std::string_view name, std::string& out) {
+  out += '"';
+  out += name;
+  out += '"';
+}
+
 struct Writer {
   std::string& out;
 
-  void operator()(const RowExpr::Value& v) { sql_value_json_form_write(v.value, out); }
-  void operator()(const RowExpr::Column& c) { write_string(c.name, out); }
+  void operator()(const RowExpr::Value& v) { sql_value_serialize_json(v.value, out); }
+  void operator()(const RowExpr::Column& c) { sql_json_write_string(c.name, out); }
   void operator()(const RowExpr::Binary& b) {
     out += "{\"left\":";
     write_node(*b.left, out);
-    out += ",\"op\":\"";
-    out += arith_op_name(b.op);
-    out += "\",\"right\":";
+    out += ",\"op\":";
+    write_operator(arith_op_name(b.op), out);
+    out += ",\"right\":";
     write_node(*b.right, out);
     out += '}';
   }
@@ -51,9 +51,9 @@ struct Writer {
   void operator()(const RowExpr::Compare& c) {
     out += "{\"left\":";
     write_node(*c.left, out);
-    out += ",\"op\":\"";
-    out += compare_op_name(c.op);
-    out += "\",\"right\":";
+    out += ",\"op\":";
+    write_operator(compare_op_name(c.op), out);
+    out += ",\"right\":";
     write_node(*c.right, out);
     out += '}';
   }
@@ -80,18 +80,18 @@ struct Writer {
     out += '}';
   }
   void operator()(const RowExpr::Call& c) {
-    out += "{\"func\":\"";
-    out += scalar_func_name(c.func);
-    out += "\",\"args\":";
+    out += "{\"func\":";
+    write_operator(scalar_func_name(c.func), out);
+    out += ",\"args\":";
     write_list(c.args, out);
     out += '}';
   }
   void operator()(const RowExpr::Cast& c) {
     out += "{\"expr\":";
     write_node(*c.expr, out);
-    out += ",\"ty\":\"";
-    out += sql_type_name(c.ty);
-    out += "\"}";
+    out += ",\"ty\":";
+    write_operator(sql_type_name(c.ty), out);
+    out += '}';
   }
   void operator()(const RowExpr::Between& b) {
     out += "{\"operand\":";
@@ -123,246 +123,123 @@ void write_node(const RowExpr& e, std::string& out) {
   out += '}';
 }
 
-// ---- reading ----
+// ---- reading: the fields of the struct variants, before they become nodes ----
 
-using Json = nlohmann::json;
-using base::EngineError;
+using Lazy = base::JsonLazyReader<base::EnumSpec<RowExpr>>;
+Lazy expr() { return base::json_lazy(&sql_row_expr_json_reader); }
 
-base::EngineError serde(std::string m) { return base::EngineError::serde(std::move(m)); }
-
-base::EngineError invalid_type(const Json& j, std::string_view expected) {
-  return serde(fmt::format("invalid type: {}, expected {}", json_value_unexpected(j), expected));
-}
-
-base::EngineError invalid_length(std::size_t n, std::string_view expected) {
-  return serde(fmt::format("invalid length {}, expected {}", n, expected));
-}
-
-base::EngineError trailing() { return serde("trailing characters"); }
-
-template <std::size_t N>
-std::string one_of(const std::array<std::string_view, N>& names) {
-  std::string s = "one of ";
-  for (std::size_t i = 0; i < N; ++i) {
-    if (i) s += ", ";
-    s += fmt::format("`{}`", names[i]);
-  }
-  return s;
-}
-
-std::string names_of_variants() {
-  std::array<std::string_view, kRowExprVariantCount> names{};
-  for (int i = 0; i < kRowExprVariantCount; ++i) names[i] = row_expr_variant_name(i);
-  return one_of(names);
-}
-
-template <typename Enum, int Count, typename NameFn>
-base::Result<Enum> read_enum_name(const Json& j, NameFn name_of) {
-  std::array<std::string_view, Count> names{};
-  for (int i = 0; i < Count; ++i) names[i] = name_of(static_cast<Enum>(i));
-  if (!j.is_string()) return base::fail(invalid_type(j, "variant identifier"));
-  const auto& s = j.get_ref<const std::string&>();
-  for (int i = 0; i < Count; ++i) {
-    if (names[i] == s) return static_cast<Enum>(i);
-  }
-  return base::fail(serde(fmt::format("unknown variant `{}`, expected {}", s, one_of(names))));
-}
-
-class Reader {
- public:
-  base::Result<RowExpr> node(const Json& j, std::size_t depth);
-
- private:
-  base::Result<std::vector<RowExpr>> list(const Json& j, std::size_t depth) {
-    if (!j.is_array()) return base::fail(invalid_type(j, "a sequence"));
-    std::vector<RowExpr> out;
-    out.reserve(j.size());
-    for (const auto& e : j) {
-      auto n = node(e, depth);
-      if (!n) return base::fail(n.error());
-      out.push_back(std::move(*n));
-    }
-    return out;
-  }
-
-  // Field values of a struct variant body, accepted as an object (any key
-  // order, unknown keys skipped) or as an array in declaration order.
-  // `optional_last` lets the last field be missing (absent `otherwise`).
-  template <std::size_t N>
-  base::Result<std::array<const Json*, N>> fields(const Json& body, const std::array<std::string_view, N>& names,
-                                                  std::string_view what, bool optional_last) {
-    std::array<const Json*, N> out{};
-    if (body.is_array()) {
-      if (body.size() < N) {
-        return base::fail(invalid_length(body.size(), fmt::format("{} with {} elements", what, N)));
-      }
-      if (body.size() > N) return base::fail(trailing());
-      for (std::size_t i = 0; i < N; ++i) out[i] = &body[i];
-      return out;
-    }
-    if (!body.is_object()) return base::fail(invalid_type(body, what));
-    for (std::size_t i = 0; i < N; ++i) {
-      auto it = body.find(std::string(names[i]));
-      if (it != body.end()) {
-        out[i] = &*it;
-      } else if (!(optional_last && i == N - 1)) {
-        return base::fail(serde(fmt::format("missing field `{}`", names[i])));
-      }
-    }
-    return out;
-  }
-
-  base::Result<RowExpr> body(std::size_t variant, const Json& b, std::size_t depth);
+struct BinaryFields {
+  RowExpr left;
+  ArithOp op = ArithOp::Add;
+  RowExpr right;
+};
+struct CompareFields {
+  RowExpr left;
+  CompareOp op = CompareOp::Eq;
+  RowExpr right;
+};
+struct BranchFields {
+  RowExpr when;
+  RowExpr then;
+};
+struct CaseFields {
+  std::vector<BranchFields> branches;
+  std::optional<RowExpr> otherwise;
+};
+struct CallFields {
+  ScalarFunc func = ScalarFunc::Upper;
+  std::vector<RowExpr> args;
+};
+struct CastFields {
+  RowExpr expr;
+  SqlType ty = SqlType::Text;
+};
+struct BetweenFields {
+  RowExpr operand;
+  RowExpr low;
+  RowExpr high;
+  bool negated = false;
+};
+struct InListFields {
+  RowExpr operand;
+  std::vector<RowExpr> list;
+  bool negated = false;
 };
 
-base::Result<RowExpr> Reader::node(const Json& j, std::size_t depth) {
-  if (depth >= kRowExprReadDepthLimit) return base::fail(serde("recursion limit exceeded"));
-  if (j.is_string()) {
-    const auto& s = j.get_ref<const std::string&>();
-    for (int i = 0; i < kRowExprVariantCount; ++i) {
-      if (row_expr_variant_name(i) != s) continue;
-      std::string_view expected = "struct variant";
-      if (i == 0 || i == 1 || i == 3 || i == 8) expected = "newtype variant";
-      if (i == 5 || i == 6 || i == 7) expected = "tuple variant";
-      return base::fail(serde(fmt::format("invalid type: unit variant, expected {}", expected)));
-    }
-    return base::fail(serde(fmt::format("unknown variant `{}`, expected {}", s, names_of_variants())));
-  }
-  if (!j.is_object()) {
-    if (j.is_null()) return base::fail(serde("expected value"));
-    return base::fail(invalid_type(j, "enum RowExpr"));
-  }
-  if (j.empty()) return base::fail(serde("expected a variant name, got an empty object"));
-  if (j.size() > 1) return base::fail(serde("expected `}` after the variant of enum RowExpr"));
-  const auto first = j.begin();
-  const std::string& name = first.key();
-  const Json& value = first.value();
-  for (int i = 0; i < kRowExprVariantCount; ++i) {
-    if (row_expr_variant_name(i) == name) return body(static_cast<std::size_t>(i), value, depth);
-  }
-  return base::fail(serde(fmt::format("unknown variant `{}`, expected {}", name, names_of_variants())));
+using RowExprPair = std::tuple<RowExpr, RowExpr>;
+
+auto pair_of(std::string_view length_expecting, std::string_view expecting) {
+  return json_tuple(expecting, length_expecting, expr(), expr());
 }
 
-base::Result<RowExpr> Reader::body(std::size_t variant, const Json& b, std::size_t depth) {
-  const std::size_t d = depth + 1;
-  switch (variant) {
-    case 0: {
-      auto v = sql_value_json_form_read(b);
-      if (!v) return base::fail(v.error());
-      return RowExpr::value(std::move(*v));
-    }
-    case 1:
-      if (!b.is_string()) return base::fail(invalid_type(b, "a string"));
-      return RowExpr::column(b.get<std::string>());
-    case 3: {
-      auto n = node(b, d);
-      if (!n) return base::fail(n.error());
-      return RowExpr::negate(std::move(*n));
-    }
-    case 5:
-    case 6:
-    case 7: {
-      const std::string what = fmt::format("tuple variant RowExpr::{}", row_expr_variant_name(variant));
-      if (!b.is_array()) return base::fail(invalid_type(b, what));
-      if (b.size() < 2) return base::fail(invalid_length(b.size(), what + " with 2 elements"));
-      if (b.size() > 2) return base::fail(trailing());
-      auto l = node(b[0], d);
-      if (!l) return base::fail(l.error());
-      auto r = node(b[1], d);
-      if (!r) return base::fail(r.error());
-      if (variant == 5) return RowExpr::and_(std::move(*l), std::move(*r));
-      if (variant == 6) return RowExpr::or_(std::move(*l), std::move(*r));
-      return RowExpr::concat(std::move(*l), std::move(*r));
-    }
-    case 8: {
-      auto args = list(b, d);
-      if (!args) return base::fail(args.error());
-      return RowExpr{RowExpr::Coalesce{std::move(*args)}};
-    }
-    case 2:
-    case 4: {
-      const bool arith = variant == 2;
-      auto f = fields<3>(b, {"left", "op", "right"},
-                         arith ? "struct variant RowExpr::Binary" : "struct variant RowExpr::Compare", false);
-      if (!f) return base::fail(f.error());
-      auto l = node(*(*f)[0], d);
-      if (!l) return base::fail(l.error());
-      auto r = node(*(*f)[2], d);
-      if (!r) return base::fail(r.error());
-      if (arith) {
-        auto op = read_enum_name<ArithOp, kArithOpCount>(*(*f)[1], arith_op_name);
-        if (!op) return base::fail(op.error());
-        return RowExpr::binary(std::move(*l), *op, std::move(*r));
-      }
-      auto op = read_enum_name<CompareOp, kCompareOpCount>(*(*f)[1], compare_op_name);
-      if (!op) return base::fail(op.error());
-      return RowExpr::compare(std::move(*l), *op, std::move(*r));
-    }
-    case 9: {
-      auto f = fields<2>(b, {"branches", "otherwise"}, "struct variant RowExpr::Case", true);
-      if (!f) return base::fail(f.error());
-      const Json& branches = *(*f)[0];
-      if (!branches.is_array()) return base::fail(invalid_type(branches, "a sequence"));
-      RowExpr::Case c;
-      for (const auto& br : branches) {
-        auto bf = fields<2>(br, {"when", "then"}, "struct CaseBranch", false);
-        if (!bf) return base::fail(bf.error());
-        auto w = node(*(*bf)[0], d);
-        if (!w) return base::fail(w.error());
-        auto t = node(*(*bf)[1], d);
-        if (!t) return base::fail(t.error());
-        c.branches.push_back(CaseBranch{std::move(*w), std::move(*t)});
-      }
-      if ((*f)[1] != nullptr && !(*f)[1]->is_null()) {
-        auto o = node(*(*f)[1], d);
-        if (!o) return base::fail(o.error());
-        c.otherwise = Box<RowExpr>(std::move(*o));
-      }
-      return RowExpr{std::move(c)};
-    }
-    case 10: {
-      auto f = fields<2>(b, {"func", "args"}, "struct variant RowExpr::Call", false);
-      if (!f) return base::fail(f.error());
-      auto func = read_enum_name<ScalarFunc, kScalarFuncCount>(*(*f)[0], scalar_func_name);
-      if (!func) return base::fail(func.error());
-      auto args = list(*(*f)[1], d);
-      if (!args) return base::fail(args.error());
-      return RowExpr::call(*func, std::move(*args));
-    }
-    case 11: {
-      auto f = fields<2>(b, {"expr", "ty"}, "struct variant RowExpr::Cast", false);
-      if (!f) return base::fail(f.error());
-      auto x = node(*(*f)[0], d);
-      if (!x) return base::fail(x.error());
-      auto ty = read_enum_name<SqlType, kSqlTypeCount>(*(*f)[1], sql_type_name);
-      if (!ty) return base::fail(ty.error());
-      return RowExpr::cast(std::move(*x), *ty);
-    }
-    case 12: {
-      auto f = fields<4>(b, {"operand", "low", "high", "negated"}, "struct variant RowExpr::Between", false);
-      if (!f) return base::fail(f.error());
-      auto o = node(*(*f)[0], d);
-      if (!o) return base::fail(o.error());
-      auto lo = node(*(*f)[1], d);
-      if (!lo) return base::fail(lo.error());
-      auto hi = node(*(*f)[2], d);
-      if (!hi) return base::fail(hi.error());
-      if (!(*f)[3]->is_boolean()) return base::fail(invalid_type(*(*f)[3], "a boolean"));
-      return RowExpr{RowExpr::Between{std::move(*o), std::move(*lo), std::move(*hi), (*f)[3]->get<bool>()}};
-    }
-    case 13: {
-      auto f = fields<3>(b, {"operand", "list", "negated"}, "struct variant RowExpr::InList", false);
-      if (!f) return base::fail(f.error());
-      auto o = node(*(*f)[0], d);
-      if (!o) return base::fail(o.error());
-      auto items = list(*(*f)[1], d);
-      if (!items) return base::fail(items.error());
-      if (!(*f)[2]->is_boolean()) return base::fail(invalid_type(*(*f)[2], "a boolean"));
-      return RowExpr{RowExpr::InList{std::move(*o), std::move(*items), (*f)[2]->get<bool>()}};
-    }
-    default:
-      return base::fail(serde("unknown RowExpr variant"));
-  }
+base::EnumSpec<RowExpr> make_spec() {
+  using base::RecordSpec;
+  auto list = base::JsonVectorReader<Lazy>{expr()};
+  auto branch = RecordSpec<BranchFields>("CaseBranch")
+                    .required("when", &BranchFields::when, expr())
+                    .required("then", &BranchFields::then, expr());
+  base::EnumSpec<RowExpr> spec("RowExpr");
+  spec.newtype("Value", base::JsonAdlReader<SqlValue>{}, [](SqlValue v) { return RowExpr::value(std::move(v)); });
+  spec.newtype("Column", base::JsonStringReader{}, [](std::string c) { return RowExpr::column(std::move(c)); });
+  spec.record("Binary",
+              RecordSpec<BinaryFields>("RowExpr::Binary")
+                  .required("left", &BinaryFields::left, expr())
+                  .required("op", &BinaryFields::op)
+                  .required("right", &BinaryFields::right, expr()),
+              [](BinaryFields&& f) { return RowExpr::binary(std::move(f.left), f.op, std::move(f.right)); });
+  spec.newtype("Not", expr(), [](RowExpr x) { return RowExpr::negate(std::move(x)); });
+  spec.record("Compare",
+              RecordSpec<CompareFields>("RowExpr::Compare")
+                  .required("left", &CompareFields::left, expr())
+                  .required("op", &CompareFields::op)
+                  .required("right", &CompareFields::right, expr()),
+              [](CompareFields&& f) { return RowExpr::compare(std::move(f.left), f.op, std::move(f.right)); });
+  spec.tuple("And", pair_of("tuple variant RowExpr::And with 2 elements", "tuple variant RowExpr::And"),
+             [](RowExprPair&& p) { return RowExpr::and_(std::move(std::get<0>(p)), std::move(std::get<1>(p))); });
+  spec.tuple("Or", pair_of("tuple variant RowExpr::Or with 2 elements", "tuple variant RowExpr::Or"),
+             [](RowExprPair&& p) { return RowExpr::or_(std::move(std::get<0>(p)), std::move(std::get<1>(p))); });
+  spec.tuple("Concat", pair_of("tuple variant RowExpr::Concat with 2 elements", "tuple variant RowExpr::Concat"),
+             [](RowExprPair&& p) { return RowExpr::concat(std::move(std::get<0>(p)), std::move(std::get<1>(p))); });
+  spec.newtype("Coalesce", list, [](std::vector<RowExpr> args) { return RowExpr{RowExpr::Coalesce{std::move(args)}}; });
+  spec.record("Case",
+              RecordSpec<CaseFields>("RowExpr::Case")
+                  .required("branches", &CaseFields::branches, base::JsonVectorReader<RecordSpec<BranchFields>>{branch})
+                  .nullable("otherwise", &CaseFields::otherwise, base::json_optional(expr())),
+              [](CaseFields&& f) {
+                RowExpr::Case c;
+                c.branches.reserve(f.branches.size());
+                for (auto& b : f.branches) c.branches.push_back(CaseBranch{std::move(b.when), std::move(b.then)});
+                if (f.otherwise) c.otherwise = Box<RowExpr>(std::move(*f.otherwise));
+                return RowExpr{std::move(c)};
+              });
+  spec.record("Call",
+              RecordSpec<CallFields>("RowExpr::Call")
+                  .required("func", &CallFields::func)
+                  .required("args", &CallFields::args, list),
+              [](CallFields&& f) { return RowExpr::call(f.func, std::move(f.args)); });
+  spec.record("Cast",
+              RecordSpec<CastFields>("RowExpr::Cast")
+                  .required("expr", &CastFields::expr, expr())
+                  .required("ty", &CastFields::ty),
+              [](CastFields&& f) { return RowExpr::cast(std::move(f.expr), f.ty); });
+  spec.record("Between",
+              RecordSpec<BetweenFields>("RowExpr::Between")
+                  .required("operand", &BetweenFields::operand, expr())
+                  .required("low", &BetweenFields::low, expr())
+                  .required("high", &BetweenFields::high, expr())
+                  .required("negated", &BetweenFields::negated),
+              [](BetweenFields&& f) {
+                return RowExpr{RowExpr::Between{std::move(f.operand), std::move(f.low), std::move(f.high), f.negated}};
+              });
+  spec.record("InList",
+              RecordSpec<InListFields>("RowExpr::InList")
+                  .required("operand", &InListFields::operand, expr())
+                  .required("list", &InListFields::list, list)
+                  .required("negated", &InListFields::negated),
+              [](InListFields&& f) {
+                return RowExpr{RowExpr::InList{std::move(f.operand), std::move(f.list), f.negated}};
+              });
+  return spec;
 }
 
 }  // namespace row_expr_json_detail
@@ -375,21 +252,42 @@ std::string sql_row_expr_to_json_text(const RowExpr& e) {
   return out;
 }
 
-base::Result<RowExpr> sql_row_expr_from_json_text(std::string_view text) {
-  // A node opens at most four JSON containers (a CASE branch: node, body,
-  // branch list, branch), so this depth admits every tree the node reader takes.
-  base::JsonParseOptions options;
-  options.input = base::JsonInput::Text;
-  options.duplicates = base::JsonDuplicateKeys::Refuse;
-  options.max_depth = static_cast<int>(4 * kRowExprReadDepthLimit + 8);
-  auto parsed = base::parse_json_strict(text, options);
-  if (!parsed) return base::fail(parsed.error());
-  return sql_row_expr_deserialize(*parsed);
+const base::EnumSpec<RowExpr>& sql_row_expr_json_reader() {
+  static const auto spec = row_expr_json_detail::make_spec();
+  return spec;
 }
 
-base::Result<RowExpr> sql_row_expr_deserialize(const nlohmann::json& j) {
-  row_expr_json_detail::Reader reader;
-  return reader.node(j, 0);
+base::Result<RowExpr> sql_row_expr_deserialize(base::JsonText& reader) {
+  return sql_row_expr_json_reader().read(reader);
+}
+
+base::Result<RowExpr> sql_row_expr_from_json_text(std::string_view text) {
+  return base::read_json_text(text, sql_row_expr_json_reader(), base::JsonInput::Text);
+}
+
+int sql_json_text_depth(std::string_view text) noexcept {
+  int depth = 0;
+  int deepest = 0;
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_string) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        in_string = false;
+      }
+      continue;
+    }
+    if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      deepest = std::max(deepest, ++depth);
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return deepest;
 }
 
 }  // namespace quorvyn::sql

@@ -1,34 +1,37 @@
 // The stored JSON form of RowExpr: externally tagged, compact, fixed names and
 // field order. Catalog records (CHECK constraints, generated columns,
 // expression indexes) hold expressions in this form, so it is a file format.
+//
+// Reading is the strict JSON reader's: nesting counts across the whole record
+// (NOT opens one level, every other variant two), so the 128-level budget of a
+// record bounds an expression too. Writers put no bound on depth; the catalog
+// refuses to store a record whose text would nest past that budget.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
-
 #include "base/error.h"
+#include "base/json/json.h"
 #include "sql/ast/row_expr.h"
 
 namespace quorvyn::sql {
-
-// Deepest expression (in nodes) the reader accepts. Every tree the SQL parser
-// builds is far shallower, so whatever the parser stored reads back.
-inline constexpr std::size_t kRowExprReadDepthLimit = 128;
 
 // Appends the compact JSON text of `e` to `out`. Never fails.
 void sql_row_expr_serialize(const RowExpr& e, std::string& out);
 std::string sql_row_expr_to_json_text(const RowExpr& e);
 
-// Reads one expression from an already parsed JSON value (white space and
-// duplicate keys are the JSON reader's business). Errors are Serde errors
-// with the messages of the stored-form reader ("unknown variant ...",
-// "invalid length ...", "missing field ...", "recursion limit exceeded").
-base::Result<RowExpr> sql_row_expr_deserialize(const nlohmann::json& j);
+// The reader of the form, composable into records (JsonDefaultReader<RowExpr>).
+const base::EnumSpec<RowExpr>& sql_row_expr_json_reader();
+inline const base::EnumSpec<RowExpr>& json_reader(base::JsonTag<RowExpr>) { return sql_row_expr_json_reader(); }
 
-// Reads one expression from JSON text with the strict reader (duplicate keys
-// refused, nesting bounded deep enough for every readable expression).
+// Reads one expression at the reader's cursor and leaves it after the value.
+base::Result<RowExpr> sql_row_expr_deserialize(base::JsonText& reader);
+// One whole text holding one expression.
 base::Result<RowExpr> sql_row_expr_from_json_text(std::string_view text);
+
+// The deepest nesting of arrays and objects in a JSON text (strings skipped).
+// Records are read under a budget of 128 levels; writers check against it.
+int sql_json_text_depth(std::string_view text) noexcept;
 
 }  // namespace quorvyn::sql

@@ -4,104 +4,54 @@
 
 #include <fmt/format.h>
 
-#include "base/json/json_text.h"
 #include "sql/ast/row_expr_json.h"
 #include "sql/ast/walk.h"
-#include "sql/parser/sql_value_json_form.h"
+#include "sql/catalog/catalog_keys.h"
+#include "sql/catalog/catalog_store.h"
+#include "sql/types/sql_value_json.h"
 
 namespace quorvyn::sql {
 namespace index_defs_detail {
 
 constexpr std::string_view kNamespace = "sql_indexes";
 
-void write_str(std::string_view s, std::string& out) {
-  out += nlohmann::json(std::string(s)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
+using PredicateList = base::JsonVectorReader<SqlIndexPredicateReader>;
 
-base::EngineError wrong_type(const nlohmann::json& j, std::string_view expected) {
-  return base::EngineError::serde(fmt::format("invalid type: {}, expected {}", json_value_unexpected(j), expected));
-}
-
-base::Status read_string(const nlohmann::json& j, std::string& out) {
-  if (!j.is_string()) return base::fail(wrong_type(j, "a string"));
-  out = j.get<std::string>();
-  return {};
-}
-
-base::Status read_bool(const nlohmann::json& j, bool& out) {
-  if (!j.is_boolean()) return base::fail(wrong_type(j, "a boolean"));
-  out = j.get<bool>();
-  return {};
-}
-
-base::Status read_member(const std::string& key, const nlohmann::json& j, SqlIndexSchema& out) {
-  if (key == "database") return read_string(j, out.database);
-  if (key == "table") return read_string(j, out.table);
-  if (key == "index_name") return read_string(j, out.index_name);
-  if (key == "unique") return read_bool(j, out.unique);
-  if (key == "deferrable") return read_bool(j, out.deferrable);
-  if (key == "initially_deferred") return read_bool(j, out.initially_deferred);
-  if (key == "columns") {
-    if (!j.is_array()) return base::fail(wrong_type(j, "a sequence"));
-    out.columns.clear();
-    for (const auto& c : j) {
-      if (!c.is_string()) return base::fail(wrong_type(c, "a string"));
-      out.columns.push_back(c.get<std::string>());
-    }
-    return {};
-  }
-  if (key == "predicate") {
-    auto p = sql_index_predicates_from_json(j);
-    if (!p) return base::fail(p.error());
-    out.predicate = std::move(*p);
-    return {};
-  }
-  if (key == "predicate_any") {
-    if (!j.is_array()) return base::fail(wrong_type(j, "a sequence"));
-    out.predicate_any.clear();
-    for (const auto& list : j) {
-      auto p = sql_index_predicates_from_json(list);
-      if (!p) return base::fail(p.error());
-      out.predicate_any.push_back(std::move(*p));
-    }
-    return {};
-  }
-  if (key == "expr") {
-    if (j.is_null()) {
-      out.expr.reset();
-      return {};
-    }
-    auto e = sql_row_expr_deserialize(j);
-    if (!e) return base::fail(e.error());
-    out.expr = std::move(*e);
-    return {};
-  }
-  return {};  // members of later versions are ignored
+const base::RecordSpec<SqlIndexSchema>& spec() {
+  static const auto s =
+      base::RecordSpec<SqlIndexSchema>("SqlIndexSchema")
+          .required("database", &SqlIndexSchema::database)
+          .required("table", &SqlIndexSchema::table)
+          .required("index_name", &SqlIndexSchema::index_name)
+          .required("columns", &SqlIndexSchema::columns)
+          .required("unique", &SqlIndexSchema::unique)
+          .optional("predicate", &SqlIndexSchema::predicate, PredicateList{})
+          .optional("predicate_any", &SqlIndexSchema::predicate_any, base::JsonVectorReader<PredicateList>{})
+          .optional("deferrable", &SqlIndexSchema::deferrable)
+          .optional("initially_deferred", &SqlIndexSchema::initially_deferred)
+          .optional("expr", &SqlIndexSchema::expr);
+  return s;
 }
 
 }  // namespace index_defs_detail
 
 storage::StorageKey sql_index_def_key(std::string_view database, std::string_view index_name) {
-  storage::StorageKey k;
-  k.database = std::string(database);
-  k.model = storage::DataModel::SystemRecord;
-  k.ns = std::string(index_defs_detail::kNamespace);
-  k.key = std::string(index_name);
-  return k;
+  return sql_system_record_key(database, index_defs_detail::kNamespace, index_name);
 }
 
 std::string sql_index_def_to_json(const SqlIndexSchema& index) {
-  using index_defs_detail::write_str;
-  std::string out = "{\"database\":";
-  write_str(index.database, out);
+  std::string out;
+  out.reserve(128);
+  out += "{\"database\":";
+  sql_json_write_string(index.database, out);
   out += ",\"table\":";
-  write_str(index.table, out);
+  sql_json_write_string(index.table, out);
   out += ",\"index_name\":";
-  write_str(index.index_name, out);
+  sql_json_write_string(index.index_name, out);
   out += ",\"columns\":[";
   for (std::size_t i = 0; i < index.columns.size(); ++i) {
     if (i > 0) out += ',';
-    write_str(index.columns[i], out);
+    sql_json_write_string(index.columns[i], out);
   }
   out += "],\"unique\":";
   out += index.unique ? "true" : "false";
@@ -127,47 +77,20 @@ std::string sql_index_def_to_json(const SqlIndexSchema& index) {
   return out;
 }
 
-base::Result<SqlIndexSchema> sql_index_def_from_json(std::string_view bytes) {
-  base::JsonText reader(bytes, base::JsonInput::Bytes);
-  if (reader.peek() != '{') return base::fail(reader.invalid_type("struct SqlIndexSchema"));
-  if (auto st = reader.enter(); !st) return base::fail(st.error());
-  reader.bump();
-  SqlIndexSchema out;
-  std::vector<std::string> seen;
-  bool first = true;
-  for (;;) {
-    auto key = reader.next_key(first);
-    if (!key) return base::fail(key.error());
-    if (!*key) break;
-    if (std::find(seen.begin(), seen.end(), **key) != seen.end()) {
-      return base::fail(reader.error(fmt::format("duplicate field `{}`", **key)));
-    }
-    seen.push_back(**key);
-    if (auto st = reader.parse_colon(); !st) return base::fail(st.error());
-    auto value = reader.parse_value();
-    if (!value) return base::fail(value.error());
-    if (auto st = index_defs_detail::read_member(**key, *value, out); !st) return base::fail(reader.locate(st.error()));
-  }
-  if (auto st = reader.end_object(); !st) return base::fail(st.error());
-  reader.leave();
-  for (std::string_view required : {"database", "table", "index_name", "columns", "unique"}) {
-    if (std::find(seen.begin(), seen.end(), required) == seen.end()) {
-      return base::fail(reader.error(fmt::format("missing field `{}`", required)));
-    }
-  }
-  if (auto st = reader.finish(); !st) return base::fail(st.error());
-  return out;
+base::Result<SqlIndexSchema> sql_index_def_deserialize(std::string_view bytes) {
+  return base::read_json_text(bytes, index_defs_detail::spec(), base::JsonInput::Bytes);
 }
 
-base::Result<WriteIntent> put_meta_intent(const SqlIndexSchema& index) {
-  storage::StorageValue value;
-  value.payload = sql_index_def_to_json(index);
-  value.version = 1;
-  return WriteIntent::put(sql_index_def_key(index.database, index.index_name), std::move(value));
+base::Result<WriteIntent> sql_index_schema_write_json(const SqlIndexSchema& index) {
+  std::string text = sql_index_def_to_json(index);
+  if (auto st = sql_catalog_record_depth_check(text, fmt::format("index `{}`", index.index_name)); !st) {
+    return base::fail(std::move(st.error()));
+  }
+  return sql_catalog_put(sql_index_def_key(index.database, index.index_name), std::move(text));
 }
 
 base::Status sql_index_def_put_intent(storage::Storage& s, const SqlIndexSchema& index) {
-  auto intent = put_meta_intent(index);
+  auto intent = sql_index_schema_write_json(index);
   if (!intent) return base::fail(intent.error());
   auto& put = std::get<WriteIntent::Put>(intent->op);
   return s.put(std::move(put.key), std::move(put.value));
@@ -178,20 +101,18 @@ base::Result<std::optional<SqlIndexSchema>> sql_index_def_get(storage::Storage& 
   auto got = s.get(sql_index_def_key(database, index_name));
   if (!got) return base::fail(got.error());
   if (!*got) return std::optional<SqlIndexSchema>{};
-  auto rec = sql_index_def_from_json((*got)->payload);
+  auto rec = sql_index_def_deserialize((*got)->payload);
   if (!rec) return base::fail(rec.error());
   return std::optional<SqlIndexSchema>{std::move(*rec)};
 }
 
 base::Result<std::vector<SqlIndexSchema>> sql_indexes_all(storage::Storage& s, std::string_view database) {
-  const auto prefix = storage::storage_encode_namespace_prefix(storage::DataModel::SystemRecord, database,
-                                                               index_defs_detail::kNamespace);
-  auto items = s.scan_prefix(prefix);
+  auto items = s.scan_prefix(sql_catalog_namespace_prefix(database, index_defs_detail::kNamespace));
   if (!items) return base::fail(items.error());
   std::vector<SqlIndexSchema> out;
   out.reserve(items->size());
   for (const auto& [key, value] : *items) {
-    auto rec = sql_index_def_from_json(value.payload);
+    auto rec = sql_index_def_deserialize(value.payload);
     if (!rec) return base::fail(rec.error());
     out.push_back(std::move(*rec));
   }

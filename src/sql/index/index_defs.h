@@ -1,7 +1,10 @@
 // Secondary-index definition records: one compact JSON object per index in the
 // database's SystemRecord namespace "sql_indexes", keyed by index name (so
 // names are unique per database across tables). Members are written in
-// declaration order; optional members are left out when empty or false.
+// declaration order; optional members are left out when empty or false. The
+// reader takes the object and the array form ("struct SqlIndexSchema with 10
+// elements") with the catalog records' messages; listings fail as a whole at
+// their first record that does not decode.
 #pragma once
 
 #include <optional>
@@ -18,12 +21,13 @@ namespace quorvyn::sql {
 
 storage::StorageKey sql_index_def_key(std::string_view database, std::string_view index_name);
 
-// The JSON text of a record, and its reader (Serde errors on any bad record).
+// The JSON text of a record, and its reader (Serde errors with position).
 std::string sql_index_def_to_json(const SqlIndexSchema& index);
-base::Result<SqlIndexSchema> sql_index_def_from_json(std::string_view bytes);
+base::Result<SqlIndexSchema> sql_index_def_deserialize(std::string_view bytes);
 
-// The put of the record under its key (version 1, no expiry).
-base::Result<WriteIntent> put_meta_intent(const SqlIndexSchema& index);
+// The put of the record under its key (version 1, no expiry). Refused
+// (InvalidRequest) when an expression would nest too deeply to be read back.
+base::Result<WriteIntent> sql_index_schema_write_json(const SqlIndexSchema& index);
 // Writes the record at once with Storage::put.
 base::Status sql_index_def_put_intent(storage::Storage& s, const SqlIndexSchema& index);
 

@@ -3,31 +3,117 @@
 #include <fmt/format.h>
 
 #include <limits>
+#include <optional>
+#include <utility>
 
-#include "base/json/json_text.h"
+#include "base/json/json.h"
+#include "sql/catalog/catalog_keys.h"
 #include "sql/catalog/catalog_store.h"
+#include "sql/types/sql_value_json.h"
 
 namespace quorvyn::sql {
 namespace key_codec_marker_detail {
 
-base::Result<std::uint32_t> read_u32(const nlohmann::json& obj, const char* name) {
-  auto it = obj.find(name);
-  if (it == obj.end()) return base::fail(base::EngineError::serde(fmt::format("missing field `{}`", name)));
-  if (!it->is_number_unsigned() || it->get<std::uint64_t>() > std::numeric_limits<std::uint32_t>::max()) {
-    return base::fail(base::EngineError::serde(fmt::format("invalid value for `{}`, expected u32", name)));
+constexpr std::uint32_t kU32Max = std::numeric_limits<std::uint32_t>::max();
+
+// The members after `codec_version`, kept whole until `state` says which of
+// them belong to the marker: a settled marker ignores what a migrating one needs.
+struct Member {
+  std::string key;
+  nlohmann::json value;
+};
+
+const nlohmann::json* find_once(const std::vector<Member>& members, std::string_view key, std::string& duplicate) {
+  const nlohmann::json* found = nullptr;
+  for (const auto& m : members) {
+    if (m.key != key) continue;
+    if (found) duplicate = std::string(key);
+    found = &m.value;
   }
-  return static_cast<std::uint32_t>(it->get<std::uint64_t>());
+  return found;
+}
+
+base::Result<KeyCodecState> read_state(const nlohmann::json& v) {
+  if (v.is_string()) {
+    const auto& name = v.get_ref<const std::string&>();
+    if (name == "settled") return KeyCodecState::Settled;
+    if (name == "migrating") return KeyCodecState::Migrating;
+    return base::fail(base::json_error(base::json_unknown_variant_message(name, "`settled` or `migrating`")));
+  }
+  if (v.is_number_unsigned() || v.is_number_integer()) {
+    if (v.is_number_unsigned() && v.get<std::uint64_t>() < 2) {
+      return v.get<std::uint64_t>() == 0 ? KeyCodecState::Settled : KeyCodecState::Migrating;
+    }
+    return base::fail(
+        base::json_error(base::json_invalid_value_message(base::json_found(v), "variant index 0 <= i < 2")));
+  }
+  return base::fail(base::json_invalid_type(v, "variant identifier"));
+}
+
+base::Result<KeyCodecMeta> read_marker(base::JsonText& t) {
+  auto c = t.peek();
+  if (!c) return base::fail(t.peek_error("EOF while parsing a value"));
+  if (*c != '{') return base::fail(t.invalid_type("struct KeyCodecMeta"));
+  if (auto s = t.enter(); !s) return base::fail(std::move(s.error()));
+  t.bump();
+  std::optional<std::uint32_t> version;
+  std::vector<Member> rest;
+  bool first = true;
+  for (;;) {
+    auto key = t.next_key(first);
+    if (!key) return base::fail(std::move(key.error()));
+    if (!*key) break;
+    if (auto s = t.parse_colon(); !s) return base::fail(std::move(s.error()));
+    if (**key == "codec_version") {
+      if (version) return base::fail(t.error(base::json_duplicate_field_message("codec_version")));
+      auto v = base::json_read_unsigned(t, kU32Max, "u32");
+      if (!v) return base::fail(std::move(v.error()));
+      version = static_cast<std::uint32_t>(*v);
+      continue;
+    }
+    auto value = t.parse_value();
+    if (!value) return base::fail(std::move(value.error()));
+    rest.push_back(Member{std::move(**key), std::move(*value)});
+  }
+  if (auto s = t.end_object(); !s) return base::fail(std::move(s.error()));
+  t.leave();
+  auto fail_here = [&](std::string message) { return base::fail(t.error(message)); };
+  if (!version) return fail_here(base::json_missing_field_message("codec_version"));
+  KeyCodecMeta meta;
+  meta.codec_version = *version;
+  std::string duplicate;
+  const nlohmann::json* state = find_once(rest, "state", duplicate);
+  if (!duplicate.empty()) return fail_here(base::json_duplicate_field_message(duplicate));
+  if (!state) return fail_here(base::json_missing_field_message("state"));
+  auto st = read_state(*state);
+  if (!st) return base::fail(t.locate(st.error()));
+  meta.state = *st;
+  if (meta.state == KeyCodecState::Settled) return meta;
+  const nlohmann::json* fields[3] = {};
+  constexpr std::string_view kNames[3] = {"from", "to", "tables_done"};
+  for (int i = 0; i < 3; ++i) {
+    fields[i] = find_once(rest, kNames[i], duplicate);
+    if (!duplicate.empty()) return fail_here(base::json_duplicate_field_message(duplicate));
+  }
+  for (int i = 0; i < 3; ++i) {
+    if (!fields[i]) return fail_here(base::json_missing_field_message(kNames[i]));
+  }
+  auto from = base::json_read_unsigned(base::JsonNode(*fields[0], 1), kU32Max, "u32");
+  if (!from) return base::fail(t.locate(from.error()));
+  auto to = base::json_read_unsigned(base::JsonNode(*fields[1], 1), kU32Max, "u32");
+  if (!to) return base::fail(t.locate(to.error()));
+  auto done = base::JsonVectorReader<base::JsonStringReader>{}.read(base::JsonNode(*fields[2], 1));
+  if (!done) return base::fail(t.locate(done.error()));
+  meta.from = static_cast<std::uint32_t>(*from);
+  meta.to = static_cast<std::uint32_t>(*to);
+  meta.tables_done = std::move(*done);
+  return meta;
 }
 
 }  // namespace key_codec_marker_detail
 
 storage::StorageKey sql_key_codec_marker_key(std::string_view database) {
-  storage::StorageKey k;
-  k.database = std::string(database);
-  k.model = storage::DataModel::SystemRecord;
-  k.ns = "sql_meta";
-  k.key = "key_codec";
-  return k;
+  return sql_system_record_key(database, "sql_meta", "key_codec");
 }
 
 std::string sql_key_codec_marker_to_json(const KeyCodecMeta& meta) {
@@ -36,63 +122,35 @@ std::string sql_key_codec_marker_to_json(const KeyCodecMeta& meta) {
   out += fmt::format("\"migrating\",\"from\":{},\"to\":{},\"tables_done\":[", meta.from, meta.to);
   for (std::size_t i = 0; i < meta.tables_done.size(); ++i) {
     if (i > 0) out += ',';
-    out += base::json_dump(nlohmann::json(meta.tables_done[i]));
+    sql_json_write_string(meta.tables_done[i], out);
   }
   return out + "]}";
 }
 
 base::Result<KeyCodecMeta> sql_key_codec_marker_from_json(std::string_view text) {
-  using key_codec_marker_detail::read_u32;
-  auto doc = base::parse_json_strict(text);
-  if (!doc) return base::fail(doc.error());
-  if (!doc->is_object()) return base::fail(base::EngineError::serde("invalid type, expected struct KeyCodecMeta"));
-  KeyCodecMeta meta;
-  auto version = read_u32(*doc, "codec_version");
-  if (!version) return base::fail(version.error());
-  meta.codec_version = *version;
-  auto state = doc->find("state");
-  if (state == doc->end()) return base::fail(base::EngineError::serde("missing field `state`"));
-  if (!state->is_string()) return base::fail(base::EngineError::serde("invalid type for `state`, expected a string"));
-  const auto& name = state->get_ref<const std::string&>();
-  if (name == "settled") return meta;
-  if (name != "migrating") {
-    return base::fail(
-        base::EngineError::serde(fmt::format("unknown variant `{}`, expected `settled` or `migrating`", name)));
-  }
-  meta.state = KeyCodecState::Migrating;
-  auto from = read_u32(*doc, "from");
-  if (!from) return base::fail(from.error());
-  auto to = read_u32(*doc, "to");
-  if (!to) return base::fail(to.error());
-  meta.from = *from;
-  meta.to = *to;
-  auto done = doc->find("tables_done");
-  if (done == doc->end()) return base::fail(base::EngineError::serde("missing field `tables_done`"));
-  if (!done->is_array())
-    return base::fail(base::EngineError::serde("invalid type for `tables_done`, expected a sequence"));
-  for (const auto& t : *done) {
-    if (!t.is_string()) return base::fail(base::EngineError::serde("invalid type in `tables_done`, expected a string"));
-    meta.tables_done.push_back(t.get<std::string>());
-  }
+  base::JsonText t(text, base::JsonInput::Bytes);
+  auto meta = key_codec_marker_detail::read_marker(t);
+  if (!meta) return meta;
+  if (auto s = t.finish(); !s) return base::fail(std::move(s.error()));
   return meta;
 }
 
 base::Result<WriteIntent> sql_key_codec_marker_put(std::string_view database, const KeyCodecMeta& meta) {
-  storage::StorageValue value;
-  value.payload = sql_key_codec_marker_to_json(meta);
-  value.version = 1;
-  return WriteIntent::put(sql_key_codec_marker_key(database), std::move(value));
+  return sql_catalog_put(sql_key_codec_marker_key(database), sql_key_codec_marker_to_json(meta));
 }
 
 base::Status sql_key_codec_marker_write(storage::Storage& s, std::string_view database, const KeyCodecMeta& meta) {
   auto put = sql_key_codec_marker_put(database, meta);
-  if (!put) return base::fail(put.error());
+  if (!put) {
+    return base::fail(
+        base::EngineError::storage(fmt::format("cannot encode the key-codec marker: {}", put.error().message())));
+  }
   std::vector<WriteIntent> batch;
   batch.push_back(std::move(*put));
   return s.commit_batch(std::move(batch));
 }
 
-base::Status sql_key_codec_marker_seed(storage::Storage& s, std::string_view database) {
+base::Status sql_key_codec_marker_init(storage::Storage& s, std::string_view database) {
   auto entry = s.get(sql_key_codec_marker_key(database));
   if (!entry) return base::fail(entry.error());
   if (entry->has_value()) return {};
@@ -127,7 +185,6 @@ base::Result<KeyCodecMeta> sql_key_codec_marker_read(storage::Storage& s, std::s
   }
   return meta;
 }
-
 base::Result<SqlKeyCodecFlag> sql_key_codec_read_guard(storage::Storage& s, std::string_view database) {
   auto meta = sql_key_codec_marker_read(s, database);
   if (!meta) return base::fail(meta.error());

@@ -2,6 +2,11 @@
 // the read gate every statement asks before it builds or reads row or index
 // keys. Reading keys with the wrong codec finds nothing or the wrong rows, so
 // the gate refuses unreadable markers, newer codecs and unfinished migrations.
+//
+// JSON: {"codec_version":2,"state":"settled"} or {"codec_version":1,
+// "state":"migrating","from":1,"to":2,"tables_done":[...]}. The reader takes
+// members in any order, the state also as its index (0 settled, 1 migrating),
+// and ignores members that belong neither to the marker nor to its state.
 #pragma once
 
 #include <cstdint>
@@ -31,15 +36,17 @@ struct KeyCodecMeta {
 
 storage::StorageKey sql_key_codec_marker_key(std::string_view database);
 std::string sql_key_codec_marker_to_json(const KeyCodecMeta& meta);
+// Serde errors with position ("missing field `codec_version` at line 1 column 2").
 base::Result<KeyCodecMeta> sql_key_codec_marker_from_json(std::string_view text);
 base::Result<WriteIntent> sql_key_codec_marker_put(std::string_view database, const KeyCodecMeta& meta);
 // Stores the marker at once (a batch of its one put).
 base::Status sql_key_codec_marker_write(storage::Storage& s, std::string_view database, const KeyCodecMeta& meta);
-// Run before a table is created: a database with neither a marker nor a table
-// gets version 2, settled; one that already has either is left as it is (a
-// database with tables but no marker keeps reading its keys with version 1).
-base::Status sql_key_codec_marker_seed(storage::Storage& s, std::string_view database);
-// Absent marker: version 1, settled.
+// Run by CREATE TABLE before the table is stored: a database with neither a
+// marker nor a table gets version 2, settled; one that already has either is
+// left as it is (a database with tables but no marker keeps its version-1 keys).
+base::Status sql_key_codec_marker_init(storage::Storage& s, std::string_view database);
+// Absent marker: version 1, settled. Undecodable markers, versions above 2 and
+// migrations from or to them are Storage refusals.
 base::Result<KeyCodecMeta> sql_key_codec_marker_read(storage::Storage& s, std::string_view database);
 // The codec flag (true: version 2) or a Storage refusal.
 base::Result<SqlKeyCodecFlag> sql_key_codec_read_guard(storage::Storage& s, std::string_view database);

@@ -5,8 +5,12 @@
 namespace quorvyn::sql {
 namespace {
 
-struct NamedSource : ForeignDataSource {
+struct NamedSource : ForeignRowSource {
   explicit NamedSource(int n) : id(n) {}
+  base::Result<std::optional<JsonRowSet>> fetch_rows(storage::Storage&, std::string_view, std::string_view,
+                                                     const model::Principal*) override {
+    return std::optional<JsonRowSet>{};
+  }
   int id;
 };
 
@@ -28,6 +32,15 @@ TEST(SqlForeignSourceTest, EmptyThenInstalledThenReplaced) {
   // A reader that took the first source keeps it alive after the replacement.
   EXPECT_EQ(static_cast<NamedSource&>(**first).id, 1);
   EXPECT_EQ(first->use_count(), 1);
+}
+
+TEST(SqlForeignSourceTest, ForeignTableNames) {
+  for (const char* yes : {"doc__x", "DOC__Orders", "vec__v", "graph__g", "Cache__k"}) {
+    EXPECT_TRUE(sql_is_foreign_table_name(yes)) << yes;
+  }
+  for (const char* no : {"doc__", "graph__", "cache__", "vec_", "document", "t", "x_doc__y"}) {
+    EXPECT_FALSE(sql_is_foreign_table_name(no)) << no;
+  }
 }
 
 }  // namespace

@@ -40,36 +40,69 @@ TEST(SqlIndexDefsTest, RecordJsonForms) {
             std::string::npos);
 
   for (const auto* rec : {&a, &d, &e}) {
-    auto back = sql_index_def_from_json(sql_index_def_to_json(*rec));
+    auto back = sql_index_def_deserialize(sql_index_def_to_json(*rec));
     ASSERT_TRUE(back.has_value()) << back.error().message();
     EXPECT_EQ(sql_index_def_to_json(*back), sql_index_def_to_json(*rec));
   }
-  auto back = sql_index_def_from_json(json);
+  auto back = sql_index_def_deserialize(json);
   ASSERT_TRUE(back.has_value());
   EXPECT_TRUE(back->expr.has_value() && *back->expr == *e.expr);
 }
 
-TEST(SqlIndexDefsTest, RefusesBadRecords) {
+TEST(SqlIndexDefsTest, ReaderFormsAndRefusals) {
+  const std::string head = R"({"database":"db","table":"t","index_name":"i","columns":[],"unique":false,)";
   struct Case {
     std::string in;
-    std::string message;
+    std::string message;  // without the position
   };
   const std::vector<Case> cases = {
-      {R"({"database":"db","table":"t","index_name":"i","columns":[]})", "missing field `unique` at line 1 column 59"},
+      {R"({"database":"db","table":"t","index_name":"i","columns":[]})", "missing field `unique`"},
+      {R"({"database":"db","index_name":"i","columns":[]})", "missing field `table`"},
       {R"({"database":"db","table":"t","index_name":"i","columns":"a","unique":true})",
-       "invalid type: string \"a\", expected a sequence at line 1 column 59"},
-      {R"({"database":"db","database":"x"})", "duplicate field `database` at line 1 column 27"},
-      {R"({"database":"db","table":"t","index_name":"i","columns":[],"unique":false,"predicate":[["c","Near",1]]})",
-       "invalid predicate: unknown comparison `Near` at line 1 column 102"},
-      {R"([1])", "invalid type: sequence, expected struct SqlIndexSchema at line 1 column 1"},
-      {R"({"database":)", "EOF while parsing a value at line 1 column 12"},
+       "invalid type: string \"a\", expected a sequence"},
+      {R"({"database":"db","database":"x"})", "duplicate field `database`"},
+      {head + R"("predicate":[["c","Near",{"Int":1}]]})",
+       "unknown variant `Near`, expected one of `Eq`, `Neq`, `Lt`, `Lte`, `Gt`, `Gte`, `Like`, `IsNull`, "
+       "`IsNotNull`, `ILike`, `Regex`, `RegexCi`"},
+      {head + R"("predicate":[["c","eq",{"Int":1}]]})",
+       "unknown variant `eq`, expected one of `Eq`, `Neq`, `Lt`, "
+       "`Lte`, `Gt`, `Gte`, `Like`, `IsNull`, `IsNotNull`, `ILike`, "
+       "`Regex`, `RegexCi`"},
+      {head + R"("predicate":[["c","Eq"]]})", "invalid length 2, expected a tuple of size 3"},
+      {head + R"("predicate":null})", "invalid type: unit value, expected a sequence"},
+      {R"(["db","t","i",[]])", "invalid length 4, expected struct SqlIndexSchema with 10 elements"},
+      {R"([1])", "invalid type: integer `1`, expected a string"},
+      {R"(7)", "invalid type: integer `7`, expected struct SqlIndexSchema"},
+      {R"({"database":)", "EOF while parsing a value"},
   };
   for (const auto& c : cases) {
-    auto r = sql_index_def_from_json(c.in);
+    auto r = sql_index_def_deserialize(c.in);
     ASSERT_FALSE(r.has_value()) << c.in;
     EXPECT_EQ(r.error().kind(), base::EngineError::Kind::Serde);
-    EXPECT_EQ(r.error().message(), c.message) << c.in;
+    const std::string& m = r.error().message();
+    EXPECT_EQ(m.substr(0, m.rfind(" at line ")), c.message) << c.in;
+    EXPECT_NE(m.find(" at line 1 column "), std::string::npos) << m;
   }
+  auto arr = sql_index_def_deserialize(R"(["db","t","i",["a"],true])");
+  ASSERT_TRUE(arr) << arr.error().message();
+  EXPECT_TRUE(arr->unique);
+  EXPECT_TRUE(arr->predicate.empty() && arr->predicate_any.empty() && !arr->expr && !arr->deferrable);
+  auto lenient = sql_index_def_deserialize(head + R"("expr":null,"predicate":[],"if_not_exists":true})");
+  ASSERT_TRUE(lenient) << lenient.error().message();
+  EXPECT_EQ(sql_index_def_to_json(*lenient),
+            R"({"database":"db","table":"t","index_name":"i","columns":[],"unique":false})");
+}
+
+TEST(SqlIndexDefsTest, DefinitionsTooDeepToReadBackAreRefused) {
+  auto idx = plain("t", "deep", {});
+  RowExpr e = RowExpr::column("a");
+  for (int i = 0; i < 200; ++i) e = RowExpr::negate(std::move(e));
+  idx.expr = e;
+  auto r = sql_index_schema_write_json(idx);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().kind(), base::EngineError::Kind::InvalidRequest);
+  EXPECT_TRUE(r.error().message().starts_with("index `deep` holds an expression nested too deeply"))
+      << r.error().message();
 }
 
 TEST(SqlIndexDefsTest, StoresReadsAndLists) {
@@ -81,7 +114,7 @@ TEST(SqlIndexDefsTest, StoresReadsAndLists) {
   ASSERT_TRUE(missing.has_value());
   EXPECT_FALSE(missing->has_value());
 
-  auto intent = put_meta_intent(plain("t1", "by_c", {"c"}));
+  auto intent = sql_index_schema_write_json(plain("t1", "by_c", {"c"}));
   ASSERT_TRUE(intent.has_value());
   EXPECT_EQ(intent->key(), sql_index_def_key("db", "by_c"));
   EXPECT_EQ(std::get<WriteIntent::Put>(intent->op).value.version, 1u);

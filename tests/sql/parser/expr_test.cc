@@ -182,12 +182,20 @@ TEST(ExprGrammar, BoundsTheNestingDepth) {
   EXPECT_EQ(parse_error("t" + repeat(" + INTERVAL '1 day'", 100)), too_deep);
   EXPECT_TRUE(sql_parse_expression("a" + repeat(" + a", 60)));
   EXPECT_TRUE(sql_parse_expression(repeat("(", 60) + "a" + repeat(")", 60)));
-  // Whatever the parser accepts, the stored form reads back.
+  // A stored expression reads back within the record's 128 levels (a call
+  // opens three: its variant, its fields and its argument list); deeper ones
+  // are refused by the reader, so the catalog refuses to store them.
+  auto fits = sql_parse_expression(repeat("upper(", 42) + "a" + repeat(")", 42));
+  ASSERT_TRUE(fits) << fits.error().message();
+  auto back = sql_row_expr_from_json_text(sql_row_expr_to_json_text(*fits));
+  ASSERT_TRUE(back) << back.error().message();
+  EXPECT_EQ(*back, *fits);
   auto deep = sql_parse_expression(repeat("upper(", 62) + "a" + repeat(")", 62));
   ASSERT_TRUE(deep) << deep.error().message();
-  auto back = sql_row_expr_deserialize(nlohmann::json::parse(sql_row_expr_to_json_text(*deep)));
-  ASSERT_TRUE(back) << back.error().message();
-  EXPECT_EQ(*back, *deep);
+  EXPECT_GT(sql_json_text_depth(sql_row_expr_to_json_text(*deep)), 128);
+  auto refused = sql_row_expr_from_json_text(sql_row_expr_to_json_text(*deep));
+  ASSERT_FALSE(refused);
+  EXPECT_TRUE(refused.error().message().starts_with("recursion limit exceeded")) << refused.error().message();
 }
 
 TEST(ExprGrammar, ArrayLiteralValuesAreJson) {

@@ -9,14 +9,14 @@ namespace {
 
 using testing::parse_to_json;
 
-base::Result<RowExpr> read_text(const std::string& text) {
-  return sql_row_expr_deserialize(nlohmann::json::parse(text));  // test input is trusted
-}
+base::Result<RowExpr> read_text(const std::string& text) { return sql_row_expr_from_json_text(text); }
 
+// The reader's message without its " at line {} column {}".
 std::string read_error(const std::string& text) {
   auto r = read_text(text);
   if (r) return "read: " + sql_row_expr_to_json_text(*r);
-  return r.error().message();
+  const std::string& m = r.error().message();
+  return m.substr(0, m.rfind(" at line "));
 }
 
 TEST(RowExprJson, WritesTheStoredForm) {
@@ -179,9 +179,10 @@ TEST(RowExprJson, ReadsTextWithTheStrictReader) {
   EXPECT_TRUE(dup.error().message().starts_with("duplicate field `ty`")) << dup.error().message();
   EXPECT_FALSE(sql_row_expr_from_json_text(R"({"Column":"a"} x)"));
 
-  // The deepest tree the parser builds reads back from text, through CASE, the widest nesting per node.
+  // CASE opens four levels per nesting (variant, fields, branch list, branch):
+  // 30 of them stay within the record's 128 levels and read back.
   std::string text = "a";
-  for (int i = 0; i < 63; ++i) text = "CASE WHEN " + text + " THEN 1 END";
+  for (int i = 0; i < 30; ++i) text = "CASE WHEN " + text + " THEN 1 END";
   auto deep = sql_parse_expression(text);
   ASSERT_TRUE(deep) << deep.error().message();
   auto back = sql_row_expr_from_json_text(sql_row_expr_to_json_text(*deep));
@@ -190,9 +191,29 @@ TEST(RowExprJson, ReadsTextWithTheStrictReader) {
 
   RowExpr chain = RowExpr::column("a");
   for (int i = 0; i < 130; ++i) chain = RowExpr::negate(std::move(chain));
-  auto too_deep = sql_row_expr_from_json_text(sql_row_expr_to_json_text(chain));
-  ASSERT_FALSE(too_deep);
-  EXPECT_EQ(too_deep.error().message(), "recursion limit exceeded");
+  EXPECT_EQ(read_error(sql_row_expr_to_json_text(chain)), "recursion limit exceeded");
+}
+
+TEST(RowExprJson, StoredFormDetails) {
+  EXPECT_EQ(sql_row_expr_to_json_text(RowExpr::value(SqlValue::null())), R"({"Value":"Null"})");
+  EXPECT_EQ(*read_text(R"({"Value":{"Null":null}})"), RowExpr::value(SqlValue::null()));
+  EXPECT_EQ(sql_row_expr_to_json_text(RowExpr::value(SqlValue::from_decimal(-12345, 2))),
+            R"({"Value":{"Decimal":["-12345",2]}})");
+  EXPECT_EQ(read_error(R"({"Value":{"Decimal":[-12345,2]}})"), "invalid type: integer `-12345`, expected a string");
+  EXPECT_EQ(*read_text(R"({"Value":{"Decimal":["+12345",2]}})"), RowExpr::value(SqlValue::from_decimal(12345, 2)));
+  EXPECT_EQ(read_error(R"({"Value":{"Decimal":[")" + std::string(40, '9') + R"(",0]}})"),
+            "number too large to fit in target type");
+  EXPECT_EQ(read_error(R"({"Value":{"Uuid":[1,2,3,4,5,6,7,8,9,10,11,12,13,14,15]}})"),
+            "invalid length 15, expected an array of length 16");
+  EXPECT_EQ(read_error(R"({"Between":{"operand":{"Column":"a"},"low":{"Column":"b"},"high":{"Column":"c"}}})"),
+            "missing field `negated`");
+  EXPECT_EQ(read_error(R"({"Case":[[]]})"), "invalid length 1, expected struct variant RowExpr::Case with 2 elements");
+  EXPECT_EQ(read_error(R"({"Case":{"branches":[[{"Column":"a"}]]}})"),
+            "invalid length 1, expected struct CaseBranch with 2 elements");
+  EXPECT_EQ(read_error(R"({"Column":"a","Not":{"Column":"b"}})"), "expected value");
+  EXPECT_EQ(read_error(R"({})"), "expected value");
+  EXPECT_EQ(read_error(R"({"Cast":{"expr":{"Column":"a"},"ty":"BIGINT"}})").substr(0, 27),
+            "unknown variant `BIGINT`, e");
 }
 
 TEST(ScalarFuncs, LookupArityAndList) {

@@ -67,5 +67,46 @@ TEST(SqlKeyCodecMarkerTest, RefusesWhatItCannotInterpret) {
             "Refusing rather than guessing.");
 }
 
+TEST(SqlKeyCodecMarkerTest, ReaderForms) {
+  auto migrating = sql_key_codec_marker_from_json(
+      R"({"tables_done":["a"],"state":1,"to":2,"note":{"x":[1]},"from":1,"codec_version":1})");
+  ASSERT_TRUE(migrating) << migrating.error().message();
+  EXPECT_EQ(*migrating, (KeyCodecMeta{1, KeyCodecState::Migrating, 1, 2, {"a"}}));
+  // Members of the other state are not the marker's business.
+  auto settled = sql_key_codec_marker_from_json(R"({"state":0,"from":"junk","codec_version":2})");
+  ASSERT_TRUE(settled) << settled.error().message();
+  EXPECT_EQ(*settled, (KeyCodecMeta{2, KeyCodecState::Settled, 0, 0, {}}));
+  EXPECT_EQ(sql_key_codec_marker_to_json(KeyCodecMeta{1, KeyCodecState::Migrating, 1, 2, {}}),
+            R"({"codec_version":1,"state":"migrating","from":1,"to":2,"tables_done":[]})");
+
+  struct Case {
+    std::string in;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {R"({})", "missing field `codec_version` at line 1 column 2"},
+      {R"({"state":"settled"})", "missing field `codec_version` at line 1 column 19"},
+      {R"({"codec_version":1})", "missing field `state` at line 1 column 19"},
+      {R"({"codec_version":1,"state":"migrating","to":2,"tables_done":[]})", "missing field `from`"},
+      {R"({"codec_version":1,"state":"Settled"})", "unknown variant `Settled`, expected `settled` or `migrating`"},
+      {R"({"codec_version":1,"state":5})", "invalid value: integer `5`, expected variant index 0 <= i < 2"},
+      {R"({"codec_version":1,"codec_version":1,"state":"settled"})", "duplicate field `codec_version`"},
+      {R"({"codec_version":-1,"state":"settled"})", "invalid value: integer `-1`, expected u32"},
+      {R"([1,"settled"])", "invalid type: sequence, expected struct KeyCodecMeta"},
+      {R"({"codec_version":1,"state":"settled"} {})", "trailing characters"},
+  };
+  for (const auto& c : cases) {
+    auto r = sql_key_codec_marker_from_json(c.in);
+    ASSERT_FALSE(r) << c.in;
+    EXPECT_TRUE(r.error().message().starts_with(c.message)) << c.in << ": " << r.error().message();
+  }
+  auto s = storage::MemoryStorage::create();
+  store_raw(*s, R"({"codec_version":1,"state":"migrating"})");
+  EXPECT_EQ(gate_error(*s),
+            "the SQL key-codec marker for database `db` is corrupt and cannot be interpreted (missing field `from` at "
+            "line 1 column 39). Refusing to open rather than guess which encoding its keys use; restore from a "
+            "backup.");
+}
+
 }  // namespace
 }  // namespace quorvyn::sql

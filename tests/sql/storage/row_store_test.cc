@@ -127,7 +127,10 @@ TEST(SqlRowStoreTest, TemporaryTablesComeFromTheSession) {
   s.log = &log;
   auto rows = std::make_shared<std::vector<SqlRowValues>>();
   for (int i = 0; i < 3; ++i) rows->push_back({SqlValue::from_int(i)});
-  sql_temp_table_register("db", "tmp", SqlTempTable{TableSchema{}, rows});
+  TableSchema tmp;
+  tmp.database = "db";
+  tmp.table = "tmp";
+  sql_temp_table_register(tmp, rows);
   auto scanned = sql_table_scan_rows(s, "db", "tmp");
   ASSERT_TRUE(scanned.has_value());
   ASSERT_EQ(scanned->size(), 3u);
@@ -138,7 +141,7 @@ TEST(SqlRowStoreTest, TemporaryTablesComeFromTheSession) {
   EXPECT_FALSE(*sql_storage_row_exists(s, "db", "tmp", std::string(8, '\0')));
   EXPECT_EQ(*sql_storage_read_row(s, "db", "tmp", std::string(8, '\0')), std::nullopt);
   EXPECT_TRUE(log.empty());
-  sql_temp_tables_clear();
+  sql_catalog_scope_pop();
 }
 
 }  // namespace

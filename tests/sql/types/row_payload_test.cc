@@ -24,7 +24,7 @@ std::string bytes(std::initializer_list<int> v) {
 TableSchema schema_of(std::vector<std::pair<std::string, SqlType>> cols, std::optional<std::string> pk = {}) {
   TableSchema s;
   s.table = "t";
-  for (auto& [n, t] : cols) s.columns.push_back(ColumnSchema{n, t, std::nullopt});
+  for (auto& [n, t] : cols) s.columns.push_back(ColumnSchema{.name = n, .sql_type = t});
   s.primary_key = std::move(pk);
   return s;
 }

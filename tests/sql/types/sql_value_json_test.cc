@@ -88,8 +88,8 @@ TEST(SqlValueJsonTest, RefusesBadForms) {
       {R"("Int")", "invalid type: unit variant, expected newtype variant"},
       {R"({"int":1})", "unknown variant `int`, expected " + kVariants},
       {R"("Nil")", "unknown variant `Nil`, expected " + kVariants},
-      {R"({"Int":1,"Bool":true})", "expected a map with exactly one variant key"},
-      {R"([1])", "invalid type: sequence, expected enum SqlValue"},
+      {R"({"Int":1,"Bool":true})", "expected value"},
+      {R"([1])", "expected value"},
       {R"({"Int":9223372036854775808})", "invalid value: integer `9223372036854775808`, expected i64"},
       {R"({"Int":1.5})", "invalid type: floating point `1.5`, expected i64"},
       {R"({"Date":2147483648})", "invalid value: integer `2147483648`, expected i32"},
@@ -100,15 +100,15 @@ TEST(SqlValueJsonTest, RefusesBadForms) {
       {R"({"Decimal":["170141183460469231731687303715884105728",0]})", "number too large to fit in target type"},
       {R"({"Decimal":["-170141183460469231731687303715884105729",0]})", "number too small to fit in target type"},
       {R"({"Decimal":["1"]})", "invalid length 1, expected tuple variant SqlValue::Decimal with 2 elements"},
-      {R"({"Decimal":["1",2,3]})", "invalid length 3, expected tuple variant SqlValue::Decimal with 2 elements"},
-      {R"({"Decimal":["1",256]})", "invalid type: integer `256`, expected u8"},
+      {R"({"Decimal":["1",2,3]})", "trailing characters"},
+      {R"({"Decimal":["1",256]})", "invalid value: integer `256`, expected u8"},
       {R"({"Uuid":[0,0,0,0,0,0,0,0,0,0,0,0,0,0,0]})", "invalid length 15, expected an array of length 16"},
       {R"({"Uuid":[0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0]})", "invalid length 17, expected an array of length 16"},
       {R"({"Uuid":[0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,256]})", "invalid value: integer `256`, expected u8"},
-      {R"({"Uuid":"x"})", "invalid type: string \"x\", expected an array of length 16"},
+      {R"({"Uuid":"x"})", "invalid type: string \"x\", expected a sequence"},
       {R"({"Blob":[-1]})", "invalid value: integer `-1`, expected u8"},
       {R"({"Bool":1})", "invalid type: integer `1`, expected a boolean"},
-      {R"({"Null":1})", "invalid type: newtype variant, expected unit variant"},
+      {R"({"Null":1})", "invalid type: integer `1`, expected unit"},
       {R"({"Int":1} x)", "trailing characters"},
       {R"({"Int":)", "EOF while parsing a value"},
   };
@@ -119,6 +119,48 @@ TEST(SqlValueJsonTest, RefusesBadForms) {
   }
   const std::vector<std::uint8_t> bad_utf8 = {'{', '"', 'T', 'e', 'x', 't', '"', ':', '"', 0xff, '"', '}'};
   EXPECT_FALSE(sql_value_deserialize(bad_utf8).has_value());
+}
+
+TEST(SqlValueJsonTest, DoublesUseTheStoredLayout) {
+  struct Case {
+    double x;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {0.0, "0.0"},
+      {1.0, "1.0"},
+      {123.25, "123.25"},
+      {0.00001, "0.00001"},
+      {0.000001, "1e-6"},
+      {1.5e-7, "1.5e-7"},
+      {1e16, "1e+16"},
+      {1e15, "1000000000000000.0"},
+      {1e308, "1e+308"},
+      {-2.5, "-2.5"},
+      {1.25e17, "1.25e+17"},
+      {-0.0, "-0.0"},
+      {0.1, "0.1"},
+      {5e-324, "5e-324"},
+      {123456789.125, "123456789.125"},
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    sql_json_write_double(c.x, out);
+    EXPECT_EQ(out, c.text);
+    auto back = sql_value_deserialize_str(R"({"Double":)" + out + "}");
+    ASSERT_TRUE(back) << out;
+    EXPECT_EQ(back->as_double(), c.x) << out;
+  }
+  EXPECT_EQ(write_one(SqlValue::from_finite_double(1e16)), R"({"Double":1e+16})");
+  EXPECT_EQ(sql_value_deserialize_str(R"({"Double":1e16})").value(), SqlValue::from_finite_double(1e16));
+  EXPECT_EQ(sql_value_deserialize_str(R"({"Double":1})").value(), SqlValue::from_finite_double(1.0));
+}
+
+TEST(SqlValueJsonTest, ErrorsCarryTheirPosition) {
+  auto wide = sql_value_deserialize_str("{\n  \"Decimal\": [\"1234567890123456789012345678901234567890\", 0]}");
+  ASSERT_FALSE(wide);
+  EXPECT_EQ(wide.error().kind(), base::EngineError::Kind::Serde);
+  EXPECT_EQ(wide.error().message(), "number too large to fit in target type at line 2 column 56");
 }
 
 TEST(SqlValueJsonTest, ListsPredicatesAndTypeFields) {
@@ -136,14 +178,31 @@ TEST(SqlValueJsonTest, ListsPredicatesAndTypeFields) {
   sql_index_predicates_write_json(preds, out);
   EXPECT_EQ(out, R"([["age","Gte",{"Int":18}],["name","IsNotNull","Null"]])");
   base::JsonText reader(out, base::JsonInput::Text);
-  auto back = sql_index_predicates_read(reader);
+  auto back = sql_index_predicate_list_deserialize(reader);
   ASSERT_TRUE(back.has_value()) << back.error().message();
   ASSERT_EQ(back->size(), 2u);
   EXPECT_EQ((*back)[0].column, "age");
   EXPECT_EQ((*back)[0].op, CompareOp::Gte);
   EXPECT_EQ((*back)[1].op, CompareOp::IsNotNull);
-  base::JsonText bad(R"([["a","Between","Null"]])", base::JsonInput::Text);
-  EXPECT_FALSE(sql_index_predicates_read(bad).has_value());
+  struct Bad {
+    std::string in;
+    std::string message;
+  };
+  const std::vector<Bad> bad = {
+      {R"([["a","Between","Null"]])",
+       "unknown variant `Between`, expected one of `Eq`, `Neq`, `Lt`, `Lte`, `Gt`, "
+       "`Gte`, `Like`, `IsNull`, `IsNotNull`, `ILike`, `Regex`, `RegexCi`"},
+      {R"([["a","Eq"]])", "invalid length 2, expected a tuple of size 3"},
+      {R"([["a","eq","Null"]])", "unknown variant `eq`"},
+      {R"([["a",{"IsNull":null},"Null"],["b","Eq",{"Int":1},2]])", "trailing characters"},
+      {"null", "invalid type: unit value, expected a sequence"},
+  };
+  for (const auto& b : bad) {
+    base::JsonText r(b.in, base::JsonInput::Text);
+    auto got = sql_index_predicate_list_deserialize(r);
+    ASSERT_FALSE(got.has_value()) << b.in;
+    EXPECT_TRUE(got.error().message().starts_with(b.message)) << got.error().message();
+  }
 
   out.clear();
   sql_type_serialize_field("sql_type", SqlType::TimestampTz, out);
@@ -174,9 +233,9 @@ TEST(SqlValueJsonTest, ReadsTypes) {
   const std::vector<Case> cases = {
       {R"("INT")", "unknown variant `INT`, expected " + names},
       {R"({"varchar":null})", "unknown variant `varchar`, expected " + names},
-      {R"({"int":1})", "invalid type: integer `1`, expected unit variant"},
-      {R"(3)", "invalid type: integer `3`, expected enum SqlType"},
-      {R"({})", "expected an enum variant name, got an empty map"},
+      {R"({"int":1})", "invalid type: integer `1`, expected unit"},
+      {R"(3)", "expected value"},
+      {R"({})", "expected value"},
   };
   for (const auto& c : cases) {
     base::JsonText r(c.in, base::JsonInput::Text);
