@@ -1,7 +1,8 @@
 # make test: install what is missing, build with AddressSanitizer and
 #            UndefinedBehaviorSanitizer, run every test.
-# make fuzz: build the libFuzzer targets (SQL parser, storage readers) and run
-#            each for FUZZ_SECONDS (the test build runs short deterministic passes).
+# make fuzz: build the libFuzzer targets (SQL parser, storage readers, document
+#            operation readers) and run each for FUZZ_SECONDS (the test build
+#            runs short deterministic passes).
 # make crash-test: the long storage crash tests (power cuts and SIGKILL rounds).
 # make run:  install what is missing, build optimised, run the main job
 #            (`quorvyn config validate quorvyn.toml`; RUN_ARGS=... runs another command).
@@ -60,11 +61,13 @@ fuzz: deps
 	@bash scripts/install-fuzz-deps.sh
 	cmake -S . -B build/fuzz $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DQUORVYN_SANITIZE=ON -DQUORVYN_TESTS=OFF \
 	  -DQUORVYN_FUZZ=ON -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1"
-	cmake --build build/fuzz -j $(JOBS) --target sql_parser_fuzz storage_read_fuzz
-	mkdir -p build/fuzz/corpus build/fuzz/storage_corpus
+	cmake --build build/fuzz -j $(JOBS) --target sql_parser_fuzz storage_read_fuzz document_op_fuzz
+	mkdir -p build/fuzz/corpus build/fuzz/storage_corpus build/fuzz/document_corpus
 	./build/fuzz/fuzz/sql_parser_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=4096 \
 	  build/fuzz/corpus fuzz/corpus/sql
 	./build/fuzz/fuzz/storage_read_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=8192 build/fuzz/storage_corpus
+	./build/fuzz/fuzz/document_op_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=4096 \
+	  build/fuzz/document_corpus fuzz/corpus/document
 
 format:
 	git ls-files '*.h' '*.cc' | xargs clang-format -i

@@ -31,6 +31,14 @@ const base::RecordSpec<IndexOptions>& json_reader(base::JsonTag<IndexOptions>) {
   return spec;
 }
 
+const base::RecordSpec<CollectionOptions>& json_reader(base::JsonTag<CollectionOptions>) {
+  static const auto spec = base::RecordSpec<CollectionOptions>("CollectionOptions")
+                               .optional("schema", &CollectionOptions::schema)
+                               .optional("defaults", &CollectionOptions::defaults)
+                               .optional("versioned", &CollectionOptions::versioned);
+  return spec;
+}
+
 base::Result<std::optional<DocumentSchema>> op_document_schema_from_value(const nlohmann::json& value) {
   return base::read_json_value<std::optional<DocumentSchema>>(value);
 }
@@ -47,6 +55,13 @@ base::Result<std::map<std::string, FieldRule>> op_field_rule_deserialize_a(base:
 
 base::Result<IndexOptions> op_index_options_deserialize_a(base::JsonText& t) {
   return json_reader(base::JsonTag<IndexOptions>{}).read(t);
+}
+
+base::Result<CollectionOptions> wire_collection_options_from_value(const nlohmann::json& value) {
+  return base::read_json_value<CollectionOptions>(value);
+}
+base::Result<CollectionOptions> op_collection_options_deserialize(base::JsonText& t) {
+  return json_reader(base::JsonTag<CollectionOptions>{}).read(t);
 }
 
 }  // namespace quorvyn::model

@@ -1,6 +1,7 @@
-// The schema of a document collection (`schema` of the collection options) and
-// the options of a document index (`options` of an index creation). No member
-// is required: `{}` and `[]` give every default. Readers check shapes and kinds
+// The schema of a document collection, the options of a collection (its
+// schema, default field values and versioning) and the options of a document
+// index (`options` of an index creation). No member is required: `{}` and `[]`
+// give every default. Readers check shapes and kinds
 // only; the document module checks documents and builds indexes. `sparse`
 // keeps "not given" apart from false, which the index gives a meaning of its own.
 #pragma once
@@ -38,7 +39,16 @@ struct IndexOptions {
   bool operator==(const IndexOptions&) const = default;
 };
 
+struct CollectionOptions {
+  std::optional<DocumentSchema> schema;            // null reads as none
+  std::map<std::string, nlohmann::json> defaults;  // field name to value; null refused
+  bool versioned = false;
+
+  bool operator==(const CollectionOptions&) const = default;
+};
+
 const base::RecordSpec<DocumentSchema>& json_reader(base::JsonTag<DocumentSchema>);
+const base::RecordSpec<CollectionOptions>& json_reader(base::JsonTag<CollectionOptions>);
 const base::RecordSpec<IndexOptions>& json_reader(base::JsonTag<IndexOptions>);
 
 // null is no schema.
@@ -48,5 +58,7 @@ base::Result<std::optional<DocumentSchema>> op_document_schema_deserialize(base:
 base::Result<std::map<std::string, FieldRule>> op_field_rule_from_value(const nlohmann::json& value);
 base::Result<std::map<std::string, FieldRule>> op_field_rule_deserialize_a(base::JsonText& t);
 base::Result<IndexOptions> op_index_options_deserialize_a(base::JsonText& t);
+base::Result<CollectionOptions> wire_collection_options_from_value(const nlohmann::json& value);
+base::Result<CollectionOptions> op_collection_options_deserialize(base::JsonText& t);
 
 }  // namespace quorvyn::model

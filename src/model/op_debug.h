@@ -64,6 +64,18 @@ concept HasDebugShape = requires {
   DebugShape<T>::fields;
 };
 
+// A record holding one value that prints as Name(value), a tuple variant:
+// DebugNewtype<T> { static constexpr std::string_view name; static constexpr
+// auto member = &T::value; }.
+template <typename T>
+struct DebugNewtype;
+
+template <typename T>
+concept HasDebugNewtype = requires {
+  DebugNewtype<T>::name;
+  DebugNewtype<T>::member;
+};
+
 // A union whose alternatives print as Name(payload), Name from this table
 // (static constexpr std::array<std::string_view, N> names).
 template <typename V>
@@ -73,6 +85,21 @@ template <typename V>
 concept HasNewtypeNames = requires {
   DebugNewtypeNames<V>::names;
 };
+
+// Table entries: a record's printed name and fields, or a tuple variant's
+// name and its one member.
+#define QUORVYN_DEBUG_SHAPE(T, NAME, ...)                        \
+  template <>                                                    \
+  struct DebugShape<T> {                                         \
+    static constexpr std::string_view name = NAME;               \
+    static constexpr auto fields = std::make_tuple(__VA_ARGS__); \
+  };
+#define QUORVYN_DEBUG_NEWTYPE(T, NAME, MEMBER)     \
+  template <>                                      \
+  struct DebugNewtype<T> {                         \
+    static constexpr std::string_view name = NAME; \
+    static constexpr auto member = MEMBER;         \
+  };
 
 class DebugWriter {
  public:
@@ -157,6 +184,8 @@ void debug_write(DebugWriter& w, const std::unique_ptr<T>& p);
 template <typename... Ts>
 void debug_write(DebugWriter& w, const std::variant<Ts...>& v);
 template <HasDebugShape T>
+void debug_write(DebugWriter& w, const T& v);
+template <HasDebugNewtype T>
 void debug_write(DebugWriter& w, const T& v);
 
 // The compact or indented debug form of any value the renderer knows.
@@ -273,6 +302,11 @@ void debug_write(DebugWriter& w, const T& v) {
   DebugWriter::Struct s(w, DebugShape<T>::name);
   std::apply([&](const auto&... f) { (s.field(f.name, v.*(f.member)), ...); }, DebugShape<T>::fields);
   s.finish();
+}
+
+template <HasDebugNewtype T>
+void debug_write(DebugWriter& w, const T& v) {
+  w.tuple(DebugNewtype<T>::name, v.*(DebugNewtype<T>::member));
 }
 
 }  // namespace quorvyn::model

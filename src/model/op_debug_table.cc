@@ -2,14 +2,6 @@
 
 namespace quorvyn::model {
 
-void debug_write(DebugWriter& w, const DocumentFilter& f) {
-  if (!f.payload) {
-    w.write(f.variant);
-    return;
-  }
-  w.tuple(f.variant, *f.payload);
-}
-
 void debug_write(DebugWriter& w, const CachePolicy& p) {
   using M = CachePolicy::Mode;
   switch (p.mode) {

@@ -9,9 +9,9 @@
 
 #include "model/admin_op.h"
 #include "model/cache_policy.h"
-#include "model/document_filter.h"
 #include "model/llm_op.h"
 #include "model/op_debug.h"
+#include "model/op_debug_document.h"
 #include "model/principal.h"
 #include "model/request_op.h"
 #include "model/request_options.h"
@@ -21,13 +21,6 @@
 #include "model/twopc_op.h"
 
 namespace quorvyn::model {
-
-#define QUORVYN_DEBUG_SHAPE(T, NAME, ...)                        \
-  template <>                                                    \
-  struct DebugShape<T> {                                         \
-    static constexpr std::string_view name = NAME;               \
-    static constexpr auto fields = std::make_tuple(__VA_ARGS__); \
-  };
 
 // SQL.
 QUORVYN_DEBUG_SHAPE(SqlQuery, kSqlOpNames[0], debug_field(kSqlOpFields[0], &SqlQuery::sql),
@@ -114,7 +107,6 @@ QUORVYN_DEBUG_SHAPE(TwoPcStatusQuery, kTwoPcOpNames[3], debug_field(kTwoPcTxnFie
 QUORVYN_DEBUG_SHAPE(TwoPcSettle, kTwoPcOpNames[4], debug_field(kTwoPcTxnFields[0], &TwoPcSettle::txn))
 
 // The families whose operations come later print their type name.
-QUORVYN_DEBUG_SHAPE(DocumentOp, "DocumentOp")
 QUORVYN_DEBUG_SHAPE(CacheOp, "CacheOp")
 QUORVYN_DEBUG_SHAPE(VectorOp, "VectorOp")
 QUORVYN_DEBUG_SHAPE(GraphOp, "GraphOp")
@@ -132,15 +124,12 @@ QUORVYN_DEBUG_SHAPE(Principal, "Principal", debug_field(kPrincipalFields[0], &Pr
                     debug_field(kPrincipalFields[1], &Principal::roles),
                     debug_field(kPrincipalFields[2], &Principal::database_grants))
 
-#undef QUORVYN_DEBUG_SHAPE
-
 template <>
 struct DebugNewtypeNames<RequestOp> {
   static constexpr const auto& names = kRequestOpFamilyNames;
 };
 
 // Values held in their wire shape or as a tagged record.
-void debug_write(DebugWriter& w, const DocumentFilter& f);
 void debug_write(DebugWriter& w, const CachePolicy& p);
 
 // The debug form of an operation, compact or indented.

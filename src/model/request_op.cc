@@ -35,13 +35,14 @@ base::Result<RequestOp> read_family(OpFamily family, Read&& read) {
   switch (family) {
     case F::Sql:
       return wrap<0, base::EnumSpec<SqlOp>>(read(op_sql_op_spec()));
+    case F::Document:
+      return wrap<1, base::EnumSpec<DocumentOp>>(read(op_document_op_spec()));
     case F::Llm:
       return wrap<5, base::EnumSpec<LlmOp>>(read(op_llm_op_spec()));
     case F::Admin:
       return wrap<6, base::EnumSpec<AdminOp>>(read(op_admin_op_spec()));
     case F::TwoPc:
       return wrap<7, base::EnumSpec<TwoPcOp>>(read(op_twopc_op_spec()));
-    case F::Document:
     case F::Cache:
     case F::Vector:
     case F::Graph:

@@ -13,7 +13,7 @@
 // type: unit variant, expected ...") carry no position from the text form; a
 // caller that wants one (the request envelope) adds it.
 //
-// The Document, Cache, Vector and Graph families are refused with an invalid
+// The Cache, Vector and Graph families are refused with an invalid
 // request error until their operations exist (op_family_unavailable).
 #pragma once
 

@@ -6,13 +6,8 @@ namespace quorvyn::model {
 
 namespace twopc_op_detail {
 
-// The document operation of a Prepare: refused until the document family's
-// wire form exists, like a request of that family.
-base::JsonFnReader<DocumentOp> document_op_reader() {
-  return base::json_custom<DocumentOp>(
-      [](base::JsonText&) -> base::Result<DocumentOp> { return base::fail(op_family_unavailable("Document")); },
-      [](base::JsonNode) -> base::Result<DocumentOp> { return base::fail(op_family_unavailable("Document")); });
-}
+// The document operation of a Prepare, read on the same path as the Prepare.
+base::JsonLazyReader<base::EnumSpec<DocumentOp>> document_op_reader() { return {&op_document_op_spec}; }
 
 base::RecordSpec<TwoPcPrepare> prepare_spec() {
   const auto& f = op_fields::kTwoPcPrepare;

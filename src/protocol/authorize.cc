@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "base/json/json_text.h"
+#include "model/document_op_writer.h"
 #include "protocol/sql_table_refs.h"
 
 namespace quorvyn::protocol {
@@ -43,6 +45,14 @@ std::optional<nlohmann::json> authorize_grant_value(const model::RequestOp& op) 
         },
         *sql);
   }
+  if (const auto* doc = std::get_if<model::DocumentOp>(&op)) {
+    std::string text = "{\"Document\":";
+    model::op_document_op_write_json(text, *doc);
+    text += '}';
+    auto value = base::parse_json_strict(text);
+    if (!value) return std::nullopt;
+    return std::move(*value);
+  }
   return std::nullopt;
 }
 
@@ -75,6 +85,9 @@ Permission proto_required_permission(const model::RequestOp& op) {
       return proto_sql_is_drop_database(exec->sql) ? Permission::Admin : Permission::SqlWrite;
     }
     return Permission::SqlRead;
+  }
+  if (const auto* doc = std::get_if<model::DocumentOp>(&op)) {
+    return model::op_document_op_is_read(*doc) ? Permission::DocumentRead : Permission::DocumentWrite;
   }
   // LLM, administration and two-phase commit need admin; so do the families
   // whose operations are not modelled yet, which never get this far.

@@ -10,6 +10,8 @@ bool proto_op_is_write(const model::RequestOp& op) {
       return std::holds_alternative<model::SqlExec>(std::get<model::SqlOp>(op));
     case model::OpFamily::TwoPc:
       return true;
+    case model::OpFamily::Document:
+      return !model::op_document_op_is_read(std::get<model::DocumentOp>(op));
     case model::OpFamily::Admin: {
       const auto& a = std::get<model::AdminOp>(op);
       return std::holds_alternative<model::AdminRebalanceStart>(a) ||
@@ -26,7 +28,16 @@ bool proto_op_is_write(const model::RequestOp& op) {
 
 std::vector<std::pair<std::string_view, std::string>> proto_op_resource_labels(const model::RequestOp& op) {
   std::vector<std::pair<std::string_view, std::string>> out;
-  if (const auto* llm = std::get_if<model::LlmOp>(&op)) {
+  if (const auto* doc = std::get_if<model::DocumentOp>(&op)) {
+    std::string_view collection = model::op_document_op_collection(*doc);
+    if (!collection.empty()) out.emplace_back("collection", collection);
+    if (const auto* rename = std::get_if<model::DocRenameCollection>(doc)) out.emplace_back("collection", rename->to);
+    if (const auto* agg = std::get_if<model::DocAggregate>(doc)) {
+      for (const auto& stage : agg->pipeline) {
+        if (const auto* lookup = std::get_if<model::StageLookup>(&stage)) out.emplace_back("collection", lookup->from);
+      }
+    }
+  } else if (const auto* llm = std::get_if<model::LlmOp>(&op)) {
     if (const auto* ctx = std::get_if<model::LlmContext>(llm)) {
       for (const auto& s : ctx->sources) {
         if (const auto* find = std::get_if<model::LlmDocumentFind>(&s))

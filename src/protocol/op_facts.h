@@ -1,6 +1,8 @@
 // What request validation and authorisation need to know of an operation
 // without executing it: whether it writes, and which named resources (database,
-// namespace, collection, graph) it carries. Families whose operations are not
+// namespace, collection, graph) it carries. A document operation writes unless
+// it is one of the seven reads (model::op_document_op_is_read); it names its
+// collection, a rename also the new name, a lookup stage its other collection. Families whose operations are not
 // modelled yet carry nothing and count as reads here; their readers refuse them
 // before they can reach these checks.
 #pragma once

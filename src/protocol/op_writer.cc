@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "base/json/json_text.h"
+#include "model/document_op_writer.h"
 #include "protocol/response.h"
 
 namespace quorvyn::protocol {
@@ -99,10 +100,17 @@ base::Status writer_llm(const model::LlmOp& op, std::string& out) {
   out += "{\"Context\":{\"sources\":[";
   for (std::size_t i = 0; i < ctx.sources.size(); ++i) {
     if (i) out += ',';
-    const auto* sql = std::get_if<model::LlmSqlSource>(&ctx.sources[i]);
-    if (!sql) {
-      return base::fail(base::EngineError::invalid_request("document sources cannot be sent by this client yet"));
+    if (const auto* find = std::get_if<model::LlmDocumentFind>(&ctx.sources[i])) {
+      out += "{\"DocumentFind\":{\"collection\":";
+      json_append_string(out, find->collection);
+      out += ",\"filter\":";
+      model::op_filter_write_json(out, find->filter);
+      out += ",\"limit\":";
+      writer_opt_u64(out, find->limit);
+      out += "}}";
+      continue;
     }
+    const auto* sql = std::get_if<model::LlmSqlSource>(&ctx.sources[i]);
     out += "{\"Sql\":{\"query\":";
     json_append_string(out, sql->query);
     out += "}}";
@@ -213,10 +221,20 @@ void writer_admin(const model::AdminOp& op, std::string& out) {
 }
 
 base::Status writer_twopc(const model::TwoPcOp& op, std::string& out) {
-  if (std::holds_alternative<model::TwoPcPrepare>(op)) {
-    return base::fail(
-        base::EngineError::invalid_request("a prepare carrying a document operation cannot be sent by "
-                                           "this client yet"));
+  if (const auto* prep = std::get_if<model::TwoPcPrepare>(&op)) {
+    // A Prepare always carries its operation once read; one built without
+    // it has no wire form.
+    if (!prep->op) return base::fail(base::EngineError::invalid_request("a prepare needs a document operation"));
+    out += "{\"Prepare\":{\"txn\":";
+    json_append_string(out, prep->txn);
+    out += ",\"coordinator\":";
+    json_append_string(out, prep->coordinator);
+    out += ",\"database\":";
+    json_append_string(out, prep->database);
+    out += ",\"op\":";
+    model::op_document_op_write_json(out, *prep->op);
+    out += "}}";
+    return {};
   }
   std::visit(
       [&](const auto& t) {
@@ -251,6 +269,9 @@ base::Status client_op_write_json(const model::RequestOp& op, std::string& out) 
       break;
     case model::OpFamily::TwoPc:
       s = writer_twopc(std::get<model::TwoPcOp>(op), body);
+      break;
+    case model::OpFamily::Document:
+      model::op_document_op_write_json(body, std::get<model::DocumentOp>(op));
       break;
     default:
       return base::fail(model::op_family_unavailable(model::kRequestOpFamilyNames[op.index()]));

@@ -1,6 +1,7 @@
 // The client's JSON text writer of operations and request options: compact,
 // fields in declaration order, absent optional values as null except the
-// fields the wire form leaves out. Families this build cannot write yet, and
+// fields the wire form leaves out (document operations: document_op_writer.h).
+// Families this build cannot write yet, and
 // non-finite floats (which have no JSON form), fail the write instead of
 // sending something the server would misread.
 #pragma once

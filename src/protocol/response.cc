@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "base/json/json.h"
+#include "model/document_op_writer.h"
 
 namespace quorvyn::protocol {
 
@@ -236,45 +237,7 @@ QuorvynResponse response_success(std::string_view request_id, ResponseData data)
   return r;
 }
 
-void json_append_string(std::string& out, std::string_view s) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  out += '"';
-  for (char ch : s) {
-    auto c = static_cast<unsigned char>(ch);
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case 0x08:
-        out += "\\b";
-        break;
-      case 0x09:
-        out += "\\t";
-        break;
-      case 0x0A:
-        out += "\\n";
-        break;
-      case 0x0C:
-        out += "\\f";
-        break;
-      case 0x0D:
-        out += "\\r";
-        break;
-      default:
-        if (c < 0x20) {
-          out += "\\u00";
-          out += kHex[c >> 4];
-          out += kHex[c & 0xF];
-        } else {
-          out += ch;
-        }
-    }
-  }
-  out += '"';
-}
+void json_append_string(std::string& out, std::string_view s) { model::op_json_append_string(out, s); }
 
 std::string u128_to_string(unsigned __int128 v) {
   if (v == 0) return "0";

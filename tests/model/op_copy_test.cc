@@ -20,7 +20,7 @@ std::unique_ptr<RequestOp> read_owned(std::string_view text) {
 TEST(OpCopy, CopiesOutliveTheirSourceAndShareNothing) {
   const char* texts[] = {
       R"({"Sql":{"Query":{"sql":"select $1","params":[{"a":[1,{"b":"deep"}]},"s",null]}}})",
-      R"({"Llm":{"Context":{"sources":[{"DocumentFind":{"collection":"c","filter":{"Eq":{"x":[1]}},"limit":3}}],)"
+      R"({"Llm":{"Context":{"sources":[{"DocumentFind":{"collection":"c","filter":{"Eq":{"field":"x","value":[1]}},"limit":3}}],)"
       R"("options":{"max_rows":null,"redact_sensitive":false,"include_schema":true}}}})",
       R"({"Llm":{"Schema":{"format":"markdown"}}})",
       R"({"Admin":{"ShardImport":{"shard":1,"database":"d","entries":[{"namespace":"n","key":[1],"value":[],)"
@@ -28,6 +28,10 @@ TEST(OpCopy, CopiesOutliveTheirSourceAndShareNothing) {
       R"({"Admin":{"ReplicationStream":{"consumer":"c","after":"","limit":1}}})",
       R"({"Admin":"Status"})",
       R"({"TwoPc":{"Settle":{"txn":"t"}}})",
+      R"({"Document":{"Find":{"collection":"c","filter":{"And":[{"Not":{"Eq":["a",{"b":[1]}]}},"All"]},)"
+      R"("sort":[["a",true]]}}})",
+      R"({"Document":{"BulkWrite":["c",[{"UpdateOne":["k",{"set":{"a":[{}]}}]},{"Insert":[null,"x"]}]]}})",
+      R"({"Document":{"Aggregate":["c",[{"Match":{"Or":[]}},{"Bucket":["p",[1],{"d":2}]}]]}})",
   };
   for (const char* text : texts) {
     SCOPED_TRACE(text);
@@ -51,8 +55,10 @@ TEST(OpCopy, ChangingTheCopyLeavesTheSource) {
 }
 
 TEST(OpCopy, PrepareOwnsItsOwnDocumentOperation) {
-  auto source = std::make_unique<RequestOp>(std::in_place_index<7>,
-                                            TwoPcPrepare{"t", "n1", "db", std::make_unique<DocumentOp>()});
+  auto source = std::make_unique<RequestOp>(
+      std::in_place_index<7>,
+      TwoPcPrepare{"t", "n1", "db",
+                   std::make_unique<DocumentOp>(DocDeleteMany{"k", FilterNot{DocumentFilter(FilterEq{"a", 1})}})});
   RequestOp copy = op_request_op_clone(*source);
   const auto& a = std::get<TwoPcPrepare>(std::get<TwoPcOp>(*source));
   const auto& b = std::get<TwoPcPrepare>(std::get<TwoPcOp>(copy));
@@ -63,7 +69,14 @@ TEST(OpCopy, PrepareOwnsItsOwnDocumentOperation) {
   EXPECT_EQ(b.coordinator, "n1");
   EXPECT_EQ(b.database, "db");
   EXPECT_EQ(op_request_op_debug(copy),
-            R"(TwoPc(Prepare { txn: "t", coordinator: "n1", database: "db", op: DocumentOp }))");
+            R"(TwoPc(Prepare { txn: "t", coordinator: "n1", database: "db", op: DeleteMany { collection: "k", )"
+            R"(filter: Not(Eq { field: "a", value: Number(1) }) } }))");
+  // Nested filters are copied too, not shared.
+  DocumentOp doc = *b.op;
+  auto& inner = std::get<FilterEq>(std::get<FilterNot>(std::get<DocDeleteMany>(doc).filter.node).filter->node);
+  inner.field = "changed";
+  EXPECT_EQ(op_document_op_clone(*b.op), *b.op);
+  EXPECT_NE(doc, *b.op);
 }
 
 TEST(OpCopy, CacheListsCopyElementByElement) {

@@ -53,11 +53,12 @@ TEST(OpDebug, AdminLlmAndTwoPcForms) {
   EXPECT_EQ(op_request_op_debug(read(R"({"Llm":{"Schema":{}}})")),
             "Llm(Schema { format: Native, options: LlmOptions { max_rows: None, redact_sensitive: true, "
             "include_schema: false } })");
-  EXPECT_EQ(op_request_op_debug(read(R"({"Llm":{"Context":{"sources":[{"Sql":{"query":"q"}},)"
-                                     R"({"DocumentFind":["c",{"Eq":{"a":1}},5]}],"format":"toon"}}})")),
-            "Llm(Context { sources: [Sql { query: \"q\" }, DocumentFind { collection: \"c\", filter: "
-            "Eq(Object {\"a\": Number(1)}), limit: Some(5) }], format: Toon, options: LlmOptions { max_rows: None, "
-            "redact_sensitive: true, include_schema: false } })");
+  EXPECT_EQ(
+      op_request_op_debug(read(R"({"Llm":{"Context":{"sources":[{"Sql":{"query":"q"}},)"
+                               R"({"DocumentFind":["c",{"Eq":{"field":"a","value":1}},5]}],"format":"toon"}}})")),
+      "Llm(Context { sources: [Sql { query: \"q\" }, DocumentFind { collection: \"c\", filter: "
+      "Eq { field: \"a\", value: Number(1) }, limit: Some(5) }], format: Toon, options: LlmOptions { max_rows: None, "
+      "redact_sensitive: true, include_schema: false } })");
   EXPECT_EQ(op_request_op_debug(read(R"({"TwoPc":{"Commit":["t1"]}})"), true),
             "TwoPc(\n    Commit {\n        txn: \"t1\",\n    },\n)");
   EXPECT_EQ(debug_string(std::optional<std::string>("x"), true), "Some(\n    \"x\",\n)");

@@ -134,8 +134,7 @@ TEST(RequestOpRead, NestingLimit) {
 }
 
 TEST(RequestOpRead, PendingFamiliesAreRefused) {
-  for (const char* text : {R"({"Document":{"Insert":{}}})", R"({"Cache":"Ping"})", R"({"Vector":"ListCollections"})",
-                           R"({"Graph":"ListGraphs"})"}) {
+  for (const char* text : {R"({"Cache":"Ping"})", R"({"Vector":"ListCollections"})", R"({"Graph":"ListGraphs"})"}) {
     SCOPED_TRACE(text);
     base::Result<RequestOp> reads[] = {op_from_value(text), op_from_text(text)};
     for (auto& r : reads) {

@@ -8,6 +8,7 @@ namespace quorvyn::model {
 namespace {
 
 using testing::check_op_cases;
+using testing::error_of;
 using testing::op_from_text;
 using testing::op_from_value;
 
@@ -44,10 +45,23 @@ TEST(TwoPcOpRead, Forms) {
        "unknown variant `commit`, expected one of `Prepare`, `Commit`, `Abort`, `StatusQuery`, `Settle`",
        "unknown variant `commit`, expected one of `Prepare`, `Commit`, `Abort`, `StatusQuery`, `Settle`"},
   });
-  // A prepare's document operation waits for the document family.
-  auto prepare = op_from_text(twopc(R"({"Prepare":{"txn":"t","coordinator":"c","database":"d","op":"x"}})"));
-  ASSERT_FALSE(prepare);
-  EXPECT_EQ(prepare.error().kind(), base::EngineError::Kind::InvalidRequest);
+  // A prepare carries a document operation, read on the prepare's own path.
+  const std::string prep = twopc(R"({"Prepare":{"txn":"t","coordinator":"c","database":"d","op":)"
+                                 R"({"DeleteMany":{"collection":"k","filter":{"Eq":["a",1]}}}}})");
+  auto prepare = op_from_text(prep);
+  ASSERT_TRUE(prepare) << prepare.error().message();
+  const auto& op = *std::get<TwoPcPrepare>(std::get<TwoPcOp>(*prepare)).op;
+  EXPECT_EQ(std::get<DocDeleteMany>(op).filter, DocumentFilter(FilterEq{"a", 1}));
+  EXPECT_EQ(error_of(op_from_value(prep)), "invalid type: sequence, expected struct variant");
+  check_op_cases({
+      {twopc(R"({"Prepare":{"txn":"t","coordinator":"c","database":"d","op":"x"}})"),
+       "unknown variant `x`, expected one of `CreateCollection`, `Insert`, `Get`, `Replace`, `InsertMany`, `Find`, "
+       "`Update`, `UpdateOne`, `UpdateMany`, `DeleteMany`, `Delete`, `RenameCollection`, `ListCollections`, "
+       "`DropCollection`, `CreateIndex`, `PurgeExpired`, `DropIndex`, `ListIndexes`, `Explain`, `BeginTransaction`, "
+       "`CommitTransaction`, `RollbackTransaction`, `RebuildIndex`, `Analyze`, `Aggregate`, "
+       "`SetCollectionOptions`, `GetCollectionOptions`, `BulkWrite`",
+       "*"},
+  });
 }
 
 TEST(SqlLlmOpRead, Forms) {
@@ -61,7 +75,7 @@ TEST(SqlLlmOpRead, Forms) {
   ASSERT_TRUE(ctx) << ctx.error().message();
   const auto& c = std::get<LlmContext>(std::get<LlmOp>(*ctx));
   const auto& find = std::get<LlmDocumentFind>(c.sources.at(0));
-  EXPECT_EQ(find.filter.variant, "All");
+  EXPECT_EQ(find.filter, DocumentFilter{});
   EXPECT_FALSE(find.limit);
   EXPECT_EQ(c.options, (LlmOptions{std::nullopt, false, true}));
   auto arr = op_from_text(llm(R"({"Context":[[{"DocumentFind":["c"]}]]})"));

@@ -79,8 +79,10 @@ TEST(RequestReaderTest, RefusalsCarryTheReaderTexts) {
       {"5", "invalid type: integer `5`, expected struct QuorvynRequest at line 1 column 1"},
       {R"({"request_id":"r","database":"d"})", "missing field `op` at line 1 column 33"},
       {R"({"request_id":"r","request_id":"s"})", "duplicate field `request_id` at line 1 column 30"},
+      // The length named is the position of `principal`, the first member the
+      // array lacks that has no default.
       {R"(["r","d",null,{"Admin":"Ping"}])",
-       "invalid length 4, expected struct QuorvynRequest with 10 elements at line 1 column 31"},
+       "invalid length 5, expected struct QuorvynRequest with 10 elements at line 1 column 31"},
       // The bare family name has no position of its own; the envelope adds it.
       {R"({"request_id":"r","database":"d","op":"Sql"})",
        "invalid type: unit variant, expected newtype variant at line 1 column 43"},
@@ -99,10 +101,10 @@ TEST(RequestReaderTest, RefusalsCarryTheReaderTexts) {
     EXPECT_EQ(r.error().message(), c.text);
   }
   // A family this build lacks stays an invalid request, with no position.
-  auto doc = proto_request_read_json(R"({"request_id":"r","database":"d","op":{"Document":{"Get":{}}}})");
-  ASSERT_FALSE(doc);
-  EXPECT_EQ(doc.error().kind(), base::EngineError::Kind::InvalidRequest);
-  EXPECT_EQ(doc.error().message(), "the `Document` operation family is not available in this build");
+  auto vec = proto_request_read_json(R"({"request_id":"r","database":"d","op":{"Vector":"ListCollections"}})");
+  ASSERT_FALSE(vec);
+  EXPECT_EQ(vec.error().kind(), base::EngineError::Kind::InvalidRequest);
+  EXPECT_EQ(vec.error().message(), "the `Vector` operation family is not available in this build");
 
   auto v = proto_request_from_value(nlohmann::json::parse(R"({"request_id":"r","database":"d"})"));
   ASSERT_FALSE(v);

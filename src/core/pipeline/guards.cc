@@ -55,6 +55,29 @@ Authorizer pipeline_allow_all_authorizer() {
   };
 }
 
+namespace {
+
+// A find's limit, or an aggregation's smallest Limit stage, above the cap.
+std::optional<std::string> pipeline_document_limit(std::uint64_t cap, const model::DocumentOp& op) {
+  if (const auto* find = std::get_if<model::DocFind>(&op)) {
+    if (find->limit && *find->limit > cap) {
+      return fmt::format("find limit {} exceeds max_document_limit {}", *find->limit, cap);
+    }
+  } else if (const auto* agg = std::get_if<model::DocAggregate>(&op)) {
+    std::optional<std::uint64_t> smallest;
+    for (const auto& stage : agg->pipeline) {
+      if (const auto* limit = std::get_if<model::StageLimit>(&stage)) {
+        smallest = smallest ? std::min(*smallest, limit->count) : limit->count;
+      }
+    }
+    if (smallest && *smallest > cap)
+      return fmt::format("aggregate limit {} exceeds max_document_limit {}", *smallest, cap);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<std::string> pipeline_check_limits(const RequestLimits& limits, const model::RequestOp& op) {
   if (const auto* admin = std::get_if<model::AdminOp>(&op)) {
     // Raft traffic between nodes must never be refused by a client limit.
@@ -68,8 +91,10 @@ std::optional<std::string> pipeline_check_limits(const RequestLimits& limits, co
       return fmt::format("request payload exceeds max_request_bytes {}", limits.max_request_bytes);
     }
   }
-  // The per-operation result limits apply to document, vector and graph
-  // operations, whose fields this build does not model yet: they pass.
+  if (const auto* doc = std::get_if<model::DocumentOp>(&op); doc && limits.max_document_limit > 0) {
+    if (auto refusal = pipeline_document_limit(limits.max_document_limit, *doc)) return refusal;
+  }
+  // The vector and graph result limits wait for those operations' fields.
   return std::nullopt;
 }
 

@@ -77,6 +77,29 @@ TEST(RequestGuardsTest, PayloadCapMeasuresTheOperationJson) {
   EXPECT_EQ(pipeline_check_limits(limits, raft), std::nullopt);
 }
 
+TEST(RequestGuardsTest, DocumentResultLimits) {
+  RequestLimits limits;
+  auto doc = [](model::DocumentOp op) { return model::RequestOp(std::in_place_index<1>, std::move(op)); };
+  model::DocFind find{.collection = "c"};
+  EXPECT_EQ(pipeline_check_limits(limits, doc(find)), std::nullopt);  // no limit given
+  find.limit = 10000;
+  EXPECT_EQ(pipeline_check_limits(limits, doc(find)), std::nullopt);
+  find.limit = 10001;
+  EXPECT_EQ(pipeline_check_limits(limits, doc(find)), "find limit 10001 exceeds max_document_limit 10000");
+  // The smallest Limit stage of a pipeline is the one that bounds the result.
+  model::DocAggregate agg{"c", {model::StageLimit{20000}, model::StageSkip{5}, model::StageLimit{15000}}};
+  EXPECT_EQ(pipeline_check_limits(limits, doc(agg)), "aggregate limit 15000 exceeds max_document_limit 10000");
+  agg.pipeline.push_back(model::StageLimit{3});
+  EXPECT_EQ(pipeline_check_limits(limits, doc(agg)), std::nullopt);
+  limits.max_document_limit = 0;  // switched off
+  EXPECT_EQ(pipeline_check_limits(limits, doc(find)), std::nullopt);
+
+  // The payload cap measures a document operation's JSON too.
+  limits.max_request_bytes = 64;
+  model::DocInsert big{"c", std::nullopt, std::string(100, 'x')};
+  EXPECT_EQ(pipeline_check_limits(limits, doc(big)), "request payload exceeds max_request_bytes 64");
+}
+
 TEST(RequestGuardsTest, DenialIsAuditedAndRefusedWithAuth) {
   Pipeline p(PipelineSettings{});
   auto sink = std::make_shared<RecordingLogSink>();
