@@ -10,26 +10,32 @@ namespace quorvyn::config {
 namespace toml_adapter_detail {
 
 // Maps toml++ source positions (1-based line, 1-based column counted in code
-// points, a leading byte-order mark not counted) to byte offsets.
+// points, a leading byte-order mark not counted) to byte offsets. Every
+// code point's offset is listed once up front, so a lookup is one index and
+// a file with a long line (a large inline array) costs time linear in its size.
 class PositionMap {
  public:
-  explicit PositionMap(std::string_view text) : text_(text) {
-    bom_ = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
-    line_starts_.push_back(0);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      if (text[i] == '\n') line_starts_.push_back(i + 1);
+  explicit PositionMap(std::string_view text) {
+    const std::size_t bom = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+    std::size_t line_start = bom;
+    for (std::size_t i = bom; i <= text.size(); ++i) {
+      // A step moves past one byte and any continuation bytes after it, and
+      // stops at the line's newline or the end of the text.
+      const bool at_end = i == text.size();
+      if (i == line_start || at_end || (static_cast<unsigned char>(text[i]) & 0xc0) != 0x80) {
+        if (i == line_start) line_firsts_.push_back(starts_.size());
+        starts_.push_back(i);
+      }
+      if (!at_end && text[i] == '\n') line_start = i + 1;
     }
+    line_firsts_.push_back(starts_.size());
   }
 
   std::optional<std::size_t> offset(const toml::source_position& p) const {
-    if (p.line == 0 || p.column == 0 || p.line > line_starts_.size()) return std::nullopt;
-    std::size_t at = line_starts_[p.line - 1] + (p.line == 1 ? bom_ : 0);
-    for (std::size_t col = 1; col < p.column && at < text_.size(); ++col) {
-      if (text_[at] == '\n') break;
-      ++at;
-      while (at < text_.size() && (static_cast<unsigned char>(text_[at]) & 0xc0) == 0x80) ++at;
-    }
-    return at;
+    if (p.line == 0 || p.column == 0 || p.line >= line_firsts_.size()) return std::nullopt;
+    const std::size_t first = line_firsts_[p.line - 1];
+    const std::size_t last = line_firsts_[p.line] - 1;  // the newline, or the end of the text
+    return starts_[std::min<std::size_t>(first + (p.column - 1), last)];
   }
 
   std::optional<ConfigByteRange> range(const toml::source_region& r) const {
@@ -40,9 +46,8 @@ class PositionMap {
   }
 
  private:
-  std::string_view text_;
-  std::size_t bom_ = 0;
-  std::vector<std::size_t> line_starts_;
+  std::vector<std::size_t> starts_;       // offsets of the code points of each line in turn
+  std::vector<std::size_t> line_firsts_;  // index in starts_ of each line's first; one past the last line
 };
 
 bool before(const toml::source_position& a, const toml::source_position& b) {

@@ -8,7 +8,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstring>
 
@@ -37,40 +39,58 @@ base::Status net_set_timeout(int fd, int option, const std::optional<std::chrono
   return {};
 }
 
+// Waits for a connect in progress to finish, until `deadline` if there is one.
+// A signal interrupts poll() without ending the connect, so the wait resumes
+// for the time left: only poll()'s readiness followed by SO_ERROR tells
+// whether the connect succeeded.
+base::Status net_wait_connected(int fd, const std::optional<std::chrono::steady_clock::time_point>& deadline) {
+  for (;;) {
+    int wait_ms = -1;
+    if (deadline) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return base::fail(net_errno_error(ETIMEDOUT));
+      wait_ms = static_cast<int>(std::min<long long>(left.count(), INT_MAX));
+    }
+    pollfd p{fd, POLLOUT, 0};
+    const int pr = ::poll(&p, 1, wait_ms);
+    if (pr < 0 && errno == EINTR) continue;
+    if (pr < 0) return base::fail(net_errno_error(errno));
+    if (pr == 0) return base::fail(net_errno_error(ETIMEDOUT));
+    int err = 0;
+    socklen_t len = sizeof err;
+    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0) err = errno;
+    if (err != 0) return base::fail(net_errno_error(err));
+    return {};
+  }
+}
+
 base::Result<int> net_connect_one(const addrinfo* ai, const std::optional<std::chrono::nanoseconds>& timeout) {
   int fd = ::socket(ai->ai_family, ai->ai_socktype | SOCK_CLOEXEC, ai->ai_protocol);
   if (fd < 0) return base::fail(net_errno_error(errno));
-  if (!timeout) {
-    if (::connect(fd, ai->ai_addr, ai->ai_addrlen) != 0) {
-      int err = errno;
-      ::close(fd);
-      return base::fail(net_errno_error(err));
-    }
-    return fd;
+  std::optional<std::chrono::steady_clock::time_point> deadline;
+  int flags = 0;
+  if (timeout) {
+    // At least one millisecond, as before, so a tiny time-out still tries.
+    deadline =
+        std::chrono::steady_clock::now() + std::max<std::chrono::nanoseconds>(*timeout, std::chrono::milliseconds(1));
+    flags = ::fcntl(fd, F_GETFL);
+    ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
   }
-  int flags = ::fcntl(fd, F_GETFL);
-  ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-  int rc = ::connect(fd, ai->ai_addr, ai->ai_addrlen);
-  if (rc != 0 && errno == EINPROGRESS) {
-    pollfd p{fd, POLLOUT, 0};
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(*timeout).count();
-    int pr = ::poll(&p, 1, static_cast<int>(std::max<long long>(1, std::min<long long>(ms, INT_MAX))));
-    if (pr == 0) {
-      ::close(fd);
-      return base::fail(net_errno_error(ETIMEDOUT));
+  base::Status connected;
+  if (::connect(fd, ai->ai_addr, ai->ai_addrlen) != 0) {
+    // A blocking connect interrupted by a signal (EINTR) goes on in the
+    // background like a non-blocking one (EINPROGRESS): wait for it either way.
+    if (errno == EINPROGRESS || errno == EINTR) {
+      connected = net_wait_connected(fd, deadline);
+    } else {
+      connected = base::fail(net_errno_error(errno));
     }
-    int err = 0;
-    socklen_t len = sizeof err;
-    ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len);
-    rc = err == 0 ? 0 : -1;
-    errno = err;
   }
-  if (rc != 0) {
-    int err = errno;
+  if (!connected) {
     ::close(fd);
-    return base::fail(net_errno_error(err));
+    return base::fail(connected.error());
   }
-  ::fcntl(fd, F_SETFL, flags);
+  if (timeout) ::fcntl(fd, F_SETFL, flags);
   return fd;
 }
 
