@@ -93,9 +93,16 @@ class EngineError {
 // The common "bad request" constructor of the query languages.
 EngineError core_error_invalid_request(std::string_view text);
 
+// The result of every fallible call. [[nodiscard]]: an error cannot be dropped
+// by ignoring the return value; a caller that means to drop one says so
+// with `(void)`.
 template <typename T>
-using Result = std::expected<T, EngineError>;
-using Status = std::expected<void, EngineError>;
+class [[nodiscard]] Result : public std::expected<T, EngineError> {
+ public:
+  using std::expected<T, EngineError>::expected;
+  Result(std::expected<T, EngineError> e) : std::expected<T, EngineError>(std::move(e)) {}
+};
+using Status = Result<void>;
 
 inline std::unexpected<EngineError> fail(EngineError e) { return std::unexpected<EngineError>(std::move(e)); }
 

@@ -19,6 +19,8 @@ enum class FieldFlag : std::uint8_t {
   None,
   // Left out of a written file when the value is empty (raft `join`, a region's `server_name`).
   OmitWhenEmpty,
+  // An unset optional: null in the JSON form (a TOML file leaves every unset key out).
+  NullWhenUnset,
 };
 
 template <typename S, typename T>
@@ -191,10 +193,10 @@ void config_visit_fields(S& s, V&& v) {
 
 template <ConfigRecordOf<RegionConfig> S, typename V>
 void config_visit_fields(S& s, V&& v) {
-  v("id", s.id);
-  v("node_id", s.node_id);
-  v("service_user", s.service_user);
-  v("service_password_env", s.service_password_env);
+  v("id", s.id, FieldFlag::NullWhenUnset);
+  v("node_id", s.node_id, FieldFlag::NullWhenUnset);
+  v("service_user", s.service_user, FieldFlag::NullWhenUnset);
+  v("service_password_env", s.service_password_env, FieldFlag::NullWhenUnset);
   v("max_hops", s.max_hops);
 }
 
@@ -366,22 +368,22 @@ void config_visit_fields(S& s, V&& v) {
 
 template <ConfigRecordOf<ModulePlacementConfig> S, typename V>
 void config_visit_fields(S& s, V&& v) {
-  v("primary_region", s.primary_region);
+  v("primary_region", s.primary_region, FieldFlag::NullWhenUnset);
   v("replicas", s.replicas);
-  v("consistency", s.consistency);
-  v("mode", s.mode);
-  v("replicate", s.replicate);
-  v("enabled", s.enabled);
+  v("consistency", s.consistency, FieldFlag::NullWhenUnset);
+  v("mode", s.mode, FieldFlag::NullWhenUnset);
+  v("replicate", s.replicate, FieldFlag::NullWhenUnset);
+  v("enabled", s.enabled, FieldFlag::NullWhenUnset);
 }
 
 template <ConfigRecordOf<ProjectionConfig> S, typename V>
 void config_visit_fields(S& s, V&& v) {
   v("source_region", s.source_region);
   v("source_model", s.source_model);
-  v("source_table", s.source_table);
+  v("source_table", s.source_table, FieldFlag::NullWhenUnset);
   v("target_region", s.target_region);
   v("target_model", s.target_model);
-  v("target_collection", s.target_collection);
+  v("target_collection", s.target_collection, FieldFlag::NullWhenUnset);
   v("refresh", s.refresh);
   v("fields", s.fields);
 }

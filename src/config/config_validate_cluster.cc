@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii_text.h"
 #include "config/config_queries.h"
 #include "config/config_text.h"
 
@@ -111,14 +112,6 @@ std::optional<std::string> check_origin(std::string_view raw) {
         config_quote_debug(origin));
   }
   return std::nullopt;
-}
-
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
 }
 
 std::optional<std::string> check_regions(const Config& config) {
@@ -231,7 +224,7 @@ std::optional<std::string> config_check_observability(const ObservabilityConfig&
 
 std::optional<std::string> config_check_compute(const ComputeConfig& compute) {
   namespace d = config_validate_cluster_detail;
-  const std::string backend = d::ascii_lower(config_trim(compute.backend));
+  const std::string backend = base::ascii_lower(config_trim(compute.backend));
   for (std::string_view known : d::kComputeBackends) {
     if (backend == known) return std::nullopt;
   }

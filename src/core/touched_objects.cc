@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "base/ascii_text.h"
 #include "protocol/op_facts.h"
 #include "protocol/roles.h"
 #include "protocol/sql_table_refs.h"
@@ -37,7 +38,7 @@ RequestFootprint pipeline_request_footprint(std::string_view database, const mod
     const std::string& text = std::visit([](const auto& s) -> const std::string& { return s.sql; }, *sql);
     auto scan = protocol::proto_sql_table_scan(text);
     for (const auto& table : scan.tables) {
-      out.objects.emplace_back(std::string(database), fmt::format("table:{}", protocol::proto_ascii_lower(table)));
+      out.objects.emplace_back(std::string(database), fmt::format("table:{}", base::ascii_lower(table)));
     }
     out.complete = scan.complete;
   }

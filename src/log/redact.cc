@@ -1,4 +1,5 @@
 #include "log/redact.h"
+#include "base/ascii_text.h"
 
 #include <array>
 #include <shared_mutex>
@@ -112,29 +113,9 @@ bool contains_sensitive_word(std::string_view key) {
   return found;
 }
 
-bool equals_ignore_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]);
-    unsigned char y = static_cast<unsigned char>(b[i]);
-    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + ('a' - 'A'));
-    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + ('a' - 'A'));
-    if (x != y) return false;
-  }
-  return true;
-}
-
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (auto& ch : out) {
-    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch + ('a' - 'A'));
-  }
-  return out;
-}
-
 bool in_field_list(std::string_view key, const std::vector<std::string>& fields) {
   for (const auto& field : fields) {
-    if (equals_ignore_ascii_case(key, field)) return true;
+    if (base::ascii_iequals(key, field)) return true;
   }
   return false;
 }
@@ -224,9 +205,9 @@ std::vector<std::string> pipeline_redaction_fields_for(std::string_view model, s
   std::shared_lock lock(table.mu);
   for (const auto& rule : table.rules) {
     // A rule for model "*" applies to every model.
-    if (rule.model != "*" && !redact_detail::equals_ignore_ascii_case(rule.model, model)) continue;
-    if (rule.source != "*" && !redact_detail::equals_ignore_ascii_case(rule.source, source)) continue;
-    for (const auto& field : rule.fields) fields.push_back(redact_detail::ascii_lower(field));
+    if (rule.model != "*" && !base::ascii_iequals(rule.model, model)) continue;
+    if (rule.source != "*" && !base::ascii_iequals(rule.source, source)) continue;
+    for (const auto& field : rule.fields) fields.push_back(base::ascii_lower(field));
   }
   return fields;
 }

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii_text.h"
 #include "base/json/json_text.h"
 #include "model/document_op_writer.h"
 #include "protocol/sql_table_refs.h"
@@ -107,17 +108,17 @@ bool proto_collect_op_objects(const nlohmann::json& value, bool document_op, std
     }
     if (!v->is_object()) continue;
     for (const auto& [k, member] : v->items()) {
-      std::string key = proto_ascii_lower(k);
+      std::string key = base::ascii_lower(k);
       if (key == "sql" && member.is_string()) {
         auto scan = proto_sql_table_scan(member.get_ref<const std::string&>());
         if (!scan.complete) complete = false;
         out.insert(out.end(), scan.tables.begin(), scan.tables.end());
       } else if (authorize_is_naming_key(key, document_op) && member.is_string()) {
-        out.push_back(proto_ascii_lower(member.get_ref<const std::string&>()));
+        out.push_back(base::ascii_lower(member.get_ref<const std::string&>()));
       } else if (authorize_is_naming_key(key, document_op) && member.is_array()) {
         for (const auto& e : member) {
           if (e.is_string()) {
-            out.push_back(proto_ascii_lower(e.get_ref<const std::string&>()));
+            out.push_back(base::ascii_lower(e.get_ref<const std::string&>()));
           } else {
             stack.push_back(&e);
           }

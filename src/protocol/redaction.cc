@@ -1,5 +1,6 @@
 #include "protocol/redaction.h"
 
+#include "base/ascii_text.h"
 #include "log/redact.h"
 #include "protocol/roles.h"
 
@@ -8,12 +9,12 @@ namespace quorvyn::protocol {
 std::vector<std::string> proto_redaction_fields(const std::vector<config::RedactionRule>& rules, std::string_view model,
                                                 std::string_view source) {
   std::vector<std::string> out;
-  std::string m = proto_ascii_lower(model);
-  std::string s = proto_ascii_lower(source);
+  std::string m = base::ascii_lower(model);
+  std::string s = base::ascii_lower(source);
   for (const auto& rule : rules) {
-    if (rule.model != "*" && proto_ascii_lower(rule.model) != m) continue;
-    if (rule.source != "*" && proto_ascii_lower(rule.source) != s) continue;
-    for (const auto& f : rule.fields) out.push_back(proto_ascii_lower(f));
+    if (rule.model != "*" && base::ascii_lower(rule.model) != m) continue;
+    if (rule.source != "*" && base::ascii_lower(rule.source) != s) continue;
+    for (const auto& f : rule.fields) out.push_back(base::ascii_lower(f));
   }
   return out;
 }

@@ -1,4 +1,5 @@
 #include "protocol/roles.h"
+#include "base/ascii_text.h"
 
 #include <algorithm>
 #include <memory>
@@ -41,7 +42,7 @@ void roles_expand(const CustomRoleTable& table, std::string_view name,
   std::optional<std::vector<std::string>> own = scope;
   if (!role.objects.empty()) {
     std::vector<std::string> lowered;
-    for (const auto& o : role.objects) lowered.push_back(proto_ascii_lower(o));
+    for (const auto& o : role.objects) lowered.push_back(base::ascii_lower(o));
     if (!scope) {
       own = std::move(lowered);
     } else {
@@ -68,7 +69,7 @@ void roles_collect_columns(const CustomRoleTable& table, std::string_view name, 
   auto it = table.find(name);
   if (it == table.end()) return;
   for (const auto& entry : it->second.columns) {
-    std::string lower = proto_ascii_lower(entry);
+    std::string lower = base::ascii_lower(entry);
     auto dot = lower.find('.');
     if (dot == std::string::npos) continue;
     out[lower.substr(0, dot)].insert(lower.substr(dot + 1));
@@ -85,14 +86,6 @@ std::shared_ptr<const CustomRoleTable> roles_table() {
 }
 
 }  // namespace
-
-std::string proto_ascii_lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 std::string_view permission_name(Permission p) noexcept {
   auto i = static_cast<std::size_t>(p);

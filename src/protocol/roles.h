@@ -76,7 +76,4 @@ void proto_install_projects(const std::vector<Project>& projects);
 // A copy of the installed project table (absent before the first install).
 std::optional<std::map<std::string, Project>> proto_projects_snapshot();
 
-// ASCII lower case; other bytes unchanged.
-std::string proto_ascii_lower(std::string_view s);
-
 }  // namespace quorvyn::protocol

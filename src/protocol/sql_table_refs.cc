@@ -6,6 +6,7 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include "base/ascii_text.h"
 #include "protocol/roles.h"
 
 namespace quorvyn::protocol {
@@ -108,7 +109,7 @@ std::vector<ScanToken> scan_tokenize(std::string_view s, bool& complete) {
         if (!(c2 == '.' || is_word_cp(c2))) break;
         i = static_cast<std::size_t>(p2);
       }
-      out.push_back({true, false, proto_ascii_lower(s.substr(start, i - start))});
+      out.push_back({true, false, base::ascii_lower(s.substr(start, i - start))});
       continue;
     }
     out.push_back({false, false, std::string(s.substr(i, static_cast<std::size_t>(pos) - i))});
@@ -120,7 +121,7 @@ std::vector<ScanToken> scan_tokenize(std::string_view s, bool& complete) {
 std::string scan_name_of(const ScanToken& t) {
   auto dot = t.text.rfind('.');
   std::string part = dot == std::string::npos ? t.text : t.text.substr(dot + 1);
-  return proto_ascii_lower(part);
+  return base::ascii_lower(part);
 }
 
 // Reads a name starting at `i`; returns the index where the walk resumes.
@@ -219,7 +220,7 @@ SqlTableScan proto_sql_table_scan(std::string_view sql) {
 std::vector<std::string> proto_sql_table_refs(std::string_view sql) { return proto_sql_table_scan(sql).tables; }
 
 bool proto_sql_is_drop_database(std::string_view sql) {
-  std::string lower = proto_ascii_lower(sql);
+  std::string lower = base::ascii_lower(sql);
   // Comments become white space; an unterminated block comment runs to the end.
   std::string cleaned;
   for (std::size_t i = 0; i < lower.size();) {

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "log/log.h"
 #include "platform/clock.h"
 #include "storage/append_log_recovery.h"
 #include "storage/frame.h"
@@ -297,7 +298,16 @@ base::Result<CompactionReport> AppendLogEngine::run_full_compaction() {
   }
   drop_segment_readers(old_segments);
   value_cache_clear();
-  if (partition_in_use_) (void)rebuild_paged_index();
+  if (partition_in_use_) {
+    // The compacted data is already in place and the resident index is
+    // complete; only the on-disk partition index is left behind.
+    if (auto rebuilt = rebuild_paged_index(); !rebuilt) {
+      log::pipeline_log_warn("storage",
+                             "compaction finished, but the on-disk partition index could not be rebuilt "
+                             "and is rebuilt at the next open: " +
+                                 rebuilt.error().to_string());
+    }
+  }
   return report;
 }
 

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii_text.h"
 #include "platform/random.h"
 #include "storage/engine_meta.h"
 #include "storage/lock.h"
@@ -130,7 +131,7 @@ base::Result<Bytes> storage_generate_data_key() {
 base::Result<std::string> storage_seal_key_check(const DataCipher& data_cipher) {
   auto sealed = storage_seal(data_cipher, kKeyCheckConstant);
   if (!sealed) return base::fail(sealed.error());
-  return hex_encode_lower(*sealed);
+  return base::hex_lower(*sealed);
 }
 
 base::Status storage_verify_key_check(const DataCipher& data_cipher, std::string_view key_check) {
@@ -149,7 +150,7 @@ base::Result<std::string> storage_wrap_data_key(std::string_view key_file_key, s
   if (!kek) return base::fail(kek.error());
   auto sealed = storage_seal(*kek, data_key);
   if (!sealed) return base::fail(sealed.error());
-  return hex_encode_lower(*sealed);
+  return base::hex_lower(*sealed);
 }
 
 base::Result<Bytes> storage_unwrap_data_key(std::string_view key_file_key, std::string_view wrapped_dek) {
@@ -204,18 +205,6 @@ base::Result<RotateKeyOutcome> storage_rotate_key(const std::filesystem::path& d
   if (m.key_version != UINT32_MAX) m.key_version += 1;
   if (auto st = storage_write_engine_meta(data_dir, m); !st) return base::fail(st.error());
   return RotateKeyOutcome{m.key_version, migrated};
-}
-
-std::string hex_encode_lower(std::string_view bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(bytes.size() * 2);
-  for (char c : bytes) {
-    auto b = static_cast<unsigned char>(c);
-    out.push_back(kDigits[b >> 4]);
-    out.push_back(kDigits[b & 0xF]);
-  }
-  return out;
 }
 
 std::optional<Bytes> hex_decode(std::string_view text) {

@@ -69,7 +69,6 @@ struct RotateKeyOutcome {
 base::Result<RotateKeyOutcome> storage_rotate_key(const std::filesystem::path& data_dir, std::string_view current_key,
                                                   std::string_view new_key);
 
-std::string hex_encode_lower(std::string_view bytes);
 // Pairs of 0-9, a-f, A-F; nothing on an odd length or any other character.
 std::optional<Bytes> hex_decode(std::string_view text);
 

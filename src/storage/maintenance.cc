@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "log/log.h"
 #include "platform/thread.h"
 #include "storage/append_log.h"
 #include "storage/compaction.h"
@@ -28,8 +29,11 @@ void storage_spawn_maintenance(const std::shared_ptr<AppendLogEngine>& engine, M
           storage_compaction_worker(std::move(weak), std::move(signal), config);
         });
     worker.detach();
-  } catch (const std::exception&) {
-    // The engine serves without automatic compaction.
+  } catch (const std::exception& e) {
+    // The engine serves without automatic compaction; say so, since space is
+    // then reclaimed only by an explicit compaction.
+    log::pipeline_log_warn("storage",
+                           fmt::format("automatic compaction is off: its thread could not start ({})", e.what()));
   }
 }
 

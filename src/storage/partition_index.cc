@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii_text.h"
 #include "platform/fs.h"
 #include "storage/crypto.h"
 #include "storage/manifest_json.h"
@@ -148,7 +149,7 @@ base::Result<IndexManifest> storage_partition_index_build(const std::filesystem:
     const std::size_t chunk = (n + p - 1) / p;
     for (std::size_t begin = 0; begin < n; begin += chunk, ++written) {
       const std::size_t end = std::min(n, begin + chunk);
-      m.partition_min_keys.push_back(hex_encode_lower(all[begin].first));
+      m.partition_min_keys.push_back(base::hex_lower(all[begin].first));
       auto path = storage_partition_file_path(data_dir, written);
       auto tmp = path;
       tmp.replace_extension("idx.tmp");

@@ -1,6 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <concepts>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "config/config_fields.h"
 #include "config/config_json.h"
+#include "config/config_load.h"
+#include "config/config_toml_writer.h"
+#include "config/toml_adapter.h"
 
 namespace quorvyn::config {
 namespace {
@@ -198,6 +210,84 @@ TEST(ConfigJson, EqualConfigurationsGiveEqualObjects) {
   // Large unsigned values keep their exact value.
   a.resources.max_request_bytes = 18446744073709551615ull;
   EXPECT_EQ(config_to_json(a)["resources"]["max_request_bytes"].get<std::uint64_t>(), 18446744073709551615ull);
+}
+
+// Gives every key of a record a value other than its default, so that a key
+// missing from the reader, the writer or the JSON form shows as a difference.
+struct Perturb {
+  std::string key_path;
+
+  template <typename T>
+  void operator()(const char* key, T& value, FieldFlag = FieldFlag::None) {
+    Perturb inner{key_path + "." + key};
+    inner.change(value);
+  }
+
+  void change(std::string& v) { v = "v" + key_path; }
+  void change(bool& v) { v = !v; }
+  template <std::integral I>
+  void change(I& v) {
+    v = static_cast<I>(v + 1);
+  }
+  void change(std::vector<std::string>& v) { v.push_back("e" + key_path); }
+  template <typename E>
+  requires std::is_enum_v<E>
+  void change(E& v) { v = static_cast<E>(static_cast<int>(v) == 0 ? 1 : 0); }
+  template <typename T>
+  void change(std::optional<T>& v) {
+    v.emplace();
+    change(*v);
+  }
+  template <ConfigRecord R>
+  void change(R& r) {
+    config_visit_fields(r, *this);
+  }
+  template <ConfigRecord R>
+  void change(std::vector<R>& rs) {
+    rs.emplace_back();
+    change(rs.back());
+  }
+  template <ConfigRecord R>
+  void change(std::map<std::string, R>& m) {
+    change(m["entry"]);
+  }
+};
+
+std::set<std::string> leaf_paths(const json& j, const std::string& prefix = "") {
+  std::set<std::string> out;
+  if (j.is_object() && !j.empty()) {
+    for (const auto& [k, v] : j.items()) out.merge(leaf_paths(v, prefix.empty() ? k : prefix + "." + k));
+  } else if (j.is_array() && !j.empty() && j[0].is_object()) {
+    out.merge(leaf_paths(j[0], prefix + "[]"));
+  } else {
+    out.insert(prefix);
+  }
+  return out;
+}
+
+// The TOML reader and writer and the JSON form all follow the same key lists:
+// a configuration with every key changed from its default writes, reads back
+// and gives the same JSON, and that JSON has every key of every record.
+TEST(ConfigJson, EveryKeyOfEveryRecordSurvivesWriteAndRead) {
+  Config changed = config_default();
+  config_visit_sections(changed, [](const char* name, auto& section) { Perturb{name}.change(section); });
+
+  auto text = config_serialize_toml(changed);
+  ASSERT_TRUE(text.has_value()) << text.error().to_string();
+  auto root = toml_adapter_parse(*text);
+  ASSERT_TRUE(root.has_value()) << root.error().message;
+  auto back = config_deserialize(std::move(*root));
+  ASSERT_TRUE(back.has_value()) << back.error().message;
+  EXPECT_EQ(config_to_json(*back), config_to_json(changed));
+
+  std::size_t keys = 0;
+  const auto paths = leaf_paths(config_to_json(changed));
+  for (const auto& path : paths) {
+    const auto last = path.substr(path.rfind('.') + 1);
+    EXPECT_NE(text->find(last), std::string::npos) << path;
+    ++keys;
+  }
+  EXPECT_GT(keys, 200u);
 }
 
 }  // namespace

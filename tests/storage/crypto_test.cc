@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/ascii_text.h"
 #include "platform/fs.h"
 #include "storage/engine_meta.h"
 #include "test_util/temp_dir.h"
@@ -56,7 +57,7 @@ TEST(CryptoTest, KeyCheckAndWrapping) {
   EXPECT_TRUE(storage_verify_key_check(c, k2));
   EXPECT_EQ(storage_verify_key_check(c, "zz").error().message(), "engine.json key_check is not valid hex");
   EXPECT_EQ(storage_verify_key_check(cipher_of('q'), k1).error().message(), kDecryptFailed);
-  auto other_constant = hex_encode_lower(*storage_seal(c, std::string(33, 'a')));
+  auto other_constant = base::hex_lower(*storage_seal(c, std::string(33, 'a')));
   EXPECT_EQ(storage_verify_key_check(c, other_constant).error().message(),
             "encryption key does not match this data dir");
 

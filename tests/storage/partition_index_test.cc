@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/ascii_text.h"
 #include "platform/fs.h"
 #include "storage/crypto.h"
 #include "storage/paged_index.h"
@@ -77,7 +78,7 @@ TEST_F(PartitionIndexTest, BuildSplitsIntoPartitionsAndRemovesSurplus) {
   ASSERT_TRUE(m) << m.error().message();
   EXPECT_EQ(m->partition_count, 250u);
   EXPECT_EQ(m->entries, 1000u);
-  EXPECT_EQ(m->partition_min_keys[1], hex_encode_lower("\x01"s + key_of(4)));
+  EXPECT_EQ(m->partition_min_keys[1], base::hex_lower("\x01"s + key_of(4)));
   EXPECT_EQ(partition_files(), 250u);
   EXPECT_EQ(storage_index_manifest_read(dir_.path()), *m);
   auto check = storage_partition_index_check(dir_.path(), {1}, len);

@@ -126,7 +126,8 @@ struct Pipeline {
   PipelineSettings settings;
   ModuleRegistry registry;
   RegionDirectory regions;
-  // Absent: every request is allowed (offline tools); the server installs one.
+  // Absent: every request is refused ("no authoriser is installed"); the
+  // server installs the role authoriser, single-user tools allow-all explicitly.
   Authorizer authorizer;
   // Absent: denials go to the audit log.
   AuditSink audit_sink;

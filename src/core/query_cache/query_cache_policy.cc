@@ -6,6 +6,8 @@
 #include <array>
 #include <limits>
 
+#include "base/ascii_text.h"
+#include "base/sql_volatile_names.h"
 #include "core/query_cache/sql_scan.h"
 #include "protocol/op_writer.h"
 #include "protocol/validation.h"
@@ -16,28 +18,6 @@ namespace query_cache_policy_detail {
 
 using Dep = CacheDependency;
 using Kind = CacheDependency::Kind;
-
-// Calls whose value changes between runs, plus sequence calls and the session user.
-constexpr std::string_view kVolatileWords[] = {"now",
-                                               "rand",
-                                               "random",
-                                               "localtime",
-                                               "current_date",
-                                               "current_time",
-                                               "localtimestamp",
-                                               "clock_timestamp",
-                                               "gen_random_uuid",
-                                               "uuid_generate_v4",
-                                               "current_timestamp",
-                                               "statement_timestamp",
-                                               "transaction_timestamp",
-                                               "nextval",
-                                               "currval",
-                                               "setval",
-                                               "lastval",
-                                               "current_user",
-                                               "session_user",
-                                               "current_role"};
 
 // Words that may stand before "(" without being a call of a user-defined
 // function: keywords and deterministic built-ins. Any other name called is
@@ -81,7 +61,7 @@ char next_visible(std::string_view s, std::size_t i) {
 
 std::optional<Dep> sql_table_after(const std::vector<SqlToken>& tokens, std::size_t from) {
   if (from >= tokens.size() || tokens[from].kind != SqlToken::Kind::Word) return std::nullopt;
-  return Dep::sql_table(query_cache_ascii_lower(tokens[from].text));
+  return Dep::sql_table(base::ascii_lower(tokens[from].text));
 }
 
 std::vector<Dep> sql_read_dependencies(std::string_view sql) {
@@ -179,13 +159,13 @@ std::vector<Dep> sql_write_dependencies(std::string_view sql, std::string_view d
     // A second statement after a semicolon may write anything.
     if (tokens[i].kind == SqlToken::Kind::Symbol && tokens[i].text == ";" && i + 1 < tokens.size()) return {};
   }
-  const std::string first = query_cache_ascii_lower(tokens[0].text);
+  const std::string first = base::ascii_lower(tokens[0].text);
   const bool second_is_word = tokens.size() > 1 && tokens[1].kind == SqlToken::Kind::Word;
-  const std::string second = second_is_word ? query_cache_ascii_lower(tokens[1].text) : std::string();
+  const std::string second = second_is_word ? base::ascii_lower(tokens[1].text) : std::string();
   auto name_at = written_name_index(tokens, first, second, second_is_word);
   if (!name_at) return {};
   const std::size_t name_end = last_name_part(tokens, *name_at);
-  std::string table = query_cache_ascii_lower(tokens[name_end].text);
+  std::string table = base::ascii_lower(tokens[name_end].text);
   if (text_reaches_other_tables(tokens, name_end, first)) return {Dep::sql_any_table()};
   // Views, triggers and foreign-key actions are known only to the SQL layer;
   // without its word every named write may reach other tables.
@@ -239,7 +219,6 @@ bool query_cache_sql_is_volatile(std::string_view s) {
   using query_cache_policy_detail::is_word_rest;
   using query_cache_policy_detail::is_word_start;
   using query_cache_policy_detail::kDeterministicCallWords;
-  using query_cache_policy_detail::kVolatileWords;
   using query_cache_policy_detail::next_visible;
   std::size_t i = 0;
   while (i < s.size()) {
@@ -270,8 +249,10 @@ bool query_cache_sql_is_volatile(std::string_view s) {
     if (is_word_start(c)) {
       std::size_t j = i;
       while (j < s.size() && is_word_rest(s[j])) ++j;
-      const std::string word = query_cache_ascii_lower(s.substr(i, j - i));
-      if (contains_word(word, kVolatileWords)) return true;
+      const std::string word = base::ascii_lower(s.substr(i, j - i));
+      if (auto v = base::sql_volatile_name_find(word); v && base::sql_volatile_changes_between_runs(v->kind)) {
+        return true;
+      }
       if (next_visible(s, j) == '(' && !contains_word(word, kDeterministicCallWords)) return true;
       i = j;
       continue;

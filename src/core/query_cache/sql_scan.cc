@@ -1,4 +1,5 @@
 #include "core/query_cache/sql_scan.h"
+#include "base/ascii_text.h"
 
 namespace quorvyn::core {
 
@@ -38,17 +39,9 @@ std::size_t char_length(std::string_view s, std::size_t i) {
 
 }  // namespace sql_scan_detail
 
-std::string query_cache_ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 bool query_cache_word_is(const SqlToken& token, std::string_view word) {
   if (token.kind != SqlToken::Kind::Word || token.text.size() != word.size()) return false;
-  return query_cache_ascii_lower(token.text) == query_cache_ascii_lower(word);
+  return base::ascii_lower(token.text) == base::ascii_lower(word);
 }
 
 std::vector<SqlToken> query_cache_lex_sql(std::string_view s) {
@@ -143,7 +136,7 @@ std::optional<std::string> query_cache_name_after_keyword(const std::vector<SqlT
                                                           std::string_view keyword) {
   auto i = query_cache_name_index_after_keyword(tokens, keyword);
   if (!i) return std::nullopt;
-  return query_cache_ascii_lower(tokens[*i].text);
+  return base::ascii_lower(tokens[*i].text);
 }
 
 }  // namespace quorvyn::core

@@ -31,6 +31,5 @@ std::optional<std::size_t> query_cache_name_index_after_keyword(const std::vecto
                                                                 std::string_view keyword);
 
 bool query_cache_word_is(const SqlToken& token, std::string_view word);
-std::string query_cache_ascii_lower(std::string_view text);
 
 }  // namespace quorvyn::core

@@ -1,4 +1,5 @@
 #include "sql/ast/operators.h"
+#include "base/ascii_text.h"
 
 #include <array>
 
@@ -83,14 +84,6 @@ constexpr std::array<Alias, 13> kAliases = {{
     {"jsonb_array_length", ScalarFunc::JsonArrayLength},
 }};
 
-std::string ascii_lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 }  // namespace operators_detail
 
 std::string_view compare_op_name(CompareOp op) { return operators_detail::kCompareNames[static_cast<int>(op)]; }
@@ -122,7 +115,7 @@ std::string_view sql_scalar_func_sql_name(ScalarFunc f) { return operators_detai
 
 std::optional<ScalarFunc> sql_scalar_func_lookup(std::string_view name) {
   if (name.empty()) return std::nullopt;
-  const std::string lower = operators_detail::ascii_lower(name);
+  const std::string lower = base::ascii_lower(name);
   for (const auto& alias : operators_detail::kAliases) {
     if (alias.spelling == lower) return alias.func;
   }

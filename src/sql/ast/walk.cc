@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii_text.h"
 #include "sql/ast/render.h"
 
 namespace quorvyn::sql {
@@ -98,17 +99,6 @@ std::size_t depth_capped(const RowExpr& e, std::size_t cap) {
   return deepest + 1;
 }
 
-bool iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 Predicate column_predicate(std::string_view column, CompareOp op, const SqlValue& v) {
   return Predicate{std::string(column), op, v, std::nullopt};
 }
@@ -160,7 +150,7 @@ void sql_on_conflict_expr_normalize(RowExpr& e, std::string_view target_table) {
     const auto dot = name.find('.');
     if (dot == std::string::npos) return true;
     const std::string_view prefix = std::string_view(name).substr(0, dot);
-    if (walk_detail::iequals(prefix, "excluded")) {
+    if (base::ascii_iequals(prefix, "excluded")) {
       name = "excluded." + name.substr(dot + 1);
     } else if (prefix == target_table) {
       name.erase(0, dot + 1);

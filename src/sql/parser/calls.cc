@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii_text.h"
 #include "sql/ast/render.h"
 #include "sql/parser/case_cast_forms.h"
 #include "sql/parser/expr.h"
@@ -44,7 +45,7 @@ std::optional<AggFunc> aggregate_kind_at(const SqlParser& p) {
   const SqlToken* t = p.peek();
   if (t == nullptr || t->kind != SqlToken::Kind::Word || t->quoted) return std::nullopt;
   if (p.peek(1) == nullptr || !p.peek(1)->is_sym('(')) return std::nullopt;
-  const std::string upper = sql_ascii_upper(t->text);
+  const std::string upper = base::ascii_upper(t->text);
   for (const auto& a : calls_detail::kAggNames) {
     if (a.name == upper) return a.func;
   }
@@ -75,7 +76,7 @@ base::Result<RowExpr> parse_function_call(SqlParser& p) {
     return base::fail(syntax("expected a function call"));
   }
   const std::string name = t->text;
-  const std::string upper = sql_ascii_upper(name);
+  const std::string upper = base::ascii_upper(name);
   if (aggregate_kind_at(p)) {
     return base::fail(syntax(fmt::format(
         "the aggregate {0}(...) cannot be used inside an expression in this release: an aggregate is computed over "
@@ -85,11 +86,11 @@ base::Result<RowExpr> parse_function_call(SqlParser& p) {
   }
   if (is_volatile_call_name(name)) return base::fail(refuse_volatile_call(name));
   if (is_sequence_function(name)) return base::fail(refuse_sequence_call(name));
-  if (sql_ascii_iequals(name, "cast")) return parse_cast(p);
-  if (sql_ascii_iequals(name, "extract")) return parse_extract(p);
-  if (sql_ascii_iequals(name, "convert")) return parse_convert(p);
-  if (sql_ascii_iequals(name, "coalesce")) return parse_coalesce(p);
-  if (sql_ascii_iequals(name, "grouping")) {
+  if (base::ascii_iequals(name, "cast")) return parse_cast(p);
+  if (base::ascii_iequals(name, "extract")) return parse_extract(p);
+  if (base::ascii_iequals(name, "convert")) return parse_convert(p);
+  if (base::ascii_iequals(name, "coalesce")) return parse_coalesce(p);
+  if (base::ascii_iequals(name, "grouping")) {
     p.advance();
     if (auto st = p.expect_symbol('('); !st) return base::fail(st.error());
     auto e = parse_expr(p);
@@ -133,7 +134,7 @@ base::Result<Aggregate> parse_aggregate_call(SqlParser& p) {
           "{}(DISTINCT ...) is not supported in this release: only COUNT takes DISTINCT here. For SUM and AVG it "
           "changes the answer and this engine has no de-duplicating accumulator for them; for MIN and MAX it changes "
           "nothing, and accepting a keyword that does nothing invites the belief that it did something",
-          sql_ascii_upper(agg_func_canonical_name(*kind)))));
+          base::ascii_upper(agg_func_canonical_name(*kind)))));
     }
     if (p.peek_symbol('*')) {
       return base::fail(syntax(

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii_text.h"
 #include "sql/parser/calls.h"
 #include "sql/parser/expr.h"
 #include "sql/parser/value_types.h"
@@ -96,7 +97,7 @@ base::Result<RowExpr> parse_extract(SqlParser& p) {
     return base::fail(
         SqlParser::syntax_error("EXTRACT is written `EXTRACT(<field> FROM <value>)`, e.g. EXTRACT(year FROM d)"));
   }
-  std::string field = sql_ascii_lower(t->text);
+  std::string field = base::ascii_lower(t->text);
   p.advance();
   if (!p.peek_keyword("from")) {
     return base::fail(

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "base/ascii_text.h"
 #include "sql/ast/walk.h"
 #include "sql/parser/calls.h"
 #include "sql/parser/case_cast_forms.h"
@@ -170,7 +171,7 @@ base::Result<RowExpr> sql_expr_check_depth(RowExpr e) {
 }
 
 std::optional<std::string> interval_unit_name(std::string_view word) {
-  std::string unit = sql_ascii_lower(word);
+  std::string unit = base::ascii_lower(word);
   if (!unit.empty() && unit.back() == 's') unit.pop_back();
   static constexpr std::string_view kUnits[] = {"year", "quarter", "month",  "week",        "day",
                                                 "hour", "minute",  "second", "millisecond", "microsecond"};

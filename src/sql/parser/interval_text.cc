@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii_text.h"
 #include "sql/parser/parser.h"
 #include "sql/parser/token.h"
 
@@ -57,7 +58,7 @@ std::optional<SqlInterval> sql_interval_parse(std::string_view text) {
   for (std::size_t i = 0; i < words.size(); i += 2) {
     auto amount = interval_text_detail::parse_amount(words[i]);
     if (!amount) return std::nullopt;
-    std::string unit = sql_ascii_lower(words[i + 1]);
+    std::string unit = base::ascii_lower(words[i + 1]);
     if (!unit.empty() && unit.back() == 's') unit.pop_back();
     bool ok = false;
     if (unit == "m" || unit == "millisecond") {

@@ -1,4 +1,5 @@
 #include "sql/parser/parser.h"
+#include "base/ascii_text.h"
 
 #include <algorithm>
 
@@ -6,35 +7,8 @@
 
 namespace quorvyn::sql {
 
-bool sql_ascii_iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
-std::string sql_ascii_upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
-
-std::string sql_ascii_lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 bool sql_token_is_keyword(const SqlToken* t, std::string_view kw) {
-  return t != nullptr && t->kind == SqlToken::Kind::Word && !t->quoted && sql_ascii_iequals(t->text, kw);
+  return t != nullptr && t->kind == SqlToken::Kind::Word && !t->quoted && base::ascii_iequals(t->text, kw);
 }
 
 SqlParser::SqlParser(std::vector<SqlToken> tokens, std::vector<SqlValue> positional, SqlNamedParams named)

@@ -115,9 +115,6 @@ class SqlNestingScope {
   base::Status status_;
 };
 
-bool sql_ascii_iequals(std::string_view a, std::string_view b);
-std::string sql_ascii_upper(std::string_view s);
-std::string sql_ascii_lower(std::string_view s);
 // True when `t` is an unquoted Word equal to `kw` ASCII case-insensitively.
 bool sql_token_is_keyword(const SqlToken* t, std::string_view kw);
 

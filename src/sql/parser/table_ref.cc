@@ -1,4 +1,5 @@
 #include "sql/parser/table_ref.h"
+#include "base/ascii_text.h"
 
 #include <fmt/format.h>
 
@@ -16,7 +17,7 @@ constexpr std::string_view kInformationSchemaTables[] = {"tables", "columns", "v
 bool is_clause_word(const SqlToken& t) {
   if (t.quoted) return false;
   for (auto w : kClauseWords) {
-    if (sql_ascii_iequals(w, t.text)) return true;
+    if (base::ascii_iequals(w, t.text)) return true;
   }
   return false;
 }
@@ -28,13 +29,13 @@ base::Result<TableReference> parse_table_reference(SqlParser& p) {
   const SqlToken* t = p.peek();
   if (t != nullptr && t->kind == SqlToken::Kind::Word && !t->quoted && !t->text.empty() && p.peek(1) != nullptr &&
       p.peek(1)->is_sym('.')) {
-    const std::string schema = sql_ascii_lower(t->text);
+    const std::string schema = base::ascii_lower(t->text);
     if (schema == "sys" || schema == "pg_catalog" || schema == "information_schema") {
       bool allowed = false;
       const SqlToken* table = p.peek(2);
       if (schema == "information_schema" && table != nullptr && table->kind == SqlToken::Kind::Word) {
         for (auto name : kInformationSchemaTables) {
-          if (sql_ascii_iequals(name, table->text)) allowed = true;
+          if (base::ascii_iequals(name, table->text)) allowed = true;
         }
       }
       if (!allowed) {

@@ -1,4 +1,5 @@
 #include "sql/parser/value_types.h"
+#include "base/ascii_text.h"
 
 #include <fmt/format.h>
 
@@ -69,7 +70,7 @@ base::Result<SqlType> parse_value_type(SqlParser& p) {
     return base::fail(
         SqlParser::syntax_error(fmt::format("expected a type, got {}", sql_token_opt_debug(t ? &*t : nullptr))));
   }
-  const std::string upper = sql_ascii_upper(t->text);
+  const std::string upper = base::ascii_upper(t->text);
   std::optional<SqlType> type;
   for (const auto& tw : kTypeWords) {
     if (tw.word == upper) type = tw.type;
@@ -105,7 +106,7 @@ base::Result<ColumnType> parse_column_type(SqlParser& p) {
   if (t == nullptr || t->kind != SqlToken::Kind::Word) {
     return base::fail(SqlParser::syntax_error(fmt::format("expected a type, got {}", p.next_debug())));
   }
-  const std::string lower = sql_ascii_lower(t->text);
+  const std::string lower = base::ascii_lower(t->text);
   ColumnType ct;
   bool user_or_limited = false;
   if (lower == "char" || lower == "character" || lower == "varchar") {

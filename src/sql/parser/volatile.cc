@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii_text.h"
+#include "base/sql_volatile_names.h"
 #include "platform/clock.h"
 #include "platform/random.h"
 #include "sql/parser/parser.h"
@@ -14,51 +16,14 @@
 namespace quorvyn::sql {
 namespace volatile_detail {
 
-struct VolatileName {
-  std::string_view name;
-  bool call_form;
-  bool keyword_form;
-  VolatileKind kind;
-};
+static_assert(static_cast<int>(VolatileKind::Uuid) == static_cast<int>(base::SqlVolatileClass::Uuid),
+              "the literal kinds follow the shared volatile-name classes");
 
-constexpr VolatileName kNames[] = {
-    {"now", true, false, VolatileKind::Timestamp},
-    {"current_timestamp", true, true, VolatileKind::Timestamp},
-    {"localtimestamp", true, true, VolatileKind::Timestamp},
-    {"transaction_timestamp", true, false, VolatileKind::Timestamp},
-    {"statement_timestamp", true, false, VolatileKind::Timestamp},
-    {"current_date", true, true, VolatileKind::Date},
-    {"current_time", true, true, VolatileKind::Time},
-    {"localtime", true, true, VolatileKind::Time},
-    {"random", true, false, VolatileKind::RandomNumber},
-    {"rand", true, false, VolatileKind::RandomNumber},
-    {"gen_random_uuid", true, false, VolatileKind::Uuid},
-    {"uuid_generate_v4", true, false, VolatileKind::Uuid},
-};
-
-constexpr std::string_view kRefusedCallNames[] = {"now",
-                                                  "rand",
-                                                  "random",
-                                                  "localtime",
-                                                  "current_date",
-                                                  "current_time",
-                                                  "localtimestamp",
-                                                  "clock_timestamp",
-                                                  "gen_random_uuid",
-                                                  "uuid_generate_v4",
-                                                  "current_timestamp",
-                                                  "statement_timestamp",
-                                                  "transaction_timestamp"};
-constexpr std::string_view kKeywordNames[] = {"localtime", "current_date", "current_time", "localtimestamp",
-                                              "current_timestamp"};
-constexpr std::string_view kSequenceNames[] = {"setval", "currval", "nextval", "lastval", "sequence_value"};
-
-template <std::size_t N>
-bool listed(const std::string_view (&names)[N], std::string_view name) {
-  for (auto n : names) {
-    if (sql_ascii_iequals(n, name)) return true;
-  }
-  return false;
+// A clock or random call that the rewrite turns into a literal.
+std::optional<base::SqlVolatileName> resolvable(std::string_view lower) {
+  auto n = base::sql_volatile_name_find(lower);
+  if (!n || !base::sql_volatile_resolved_to_literal(n->kind)) return std::nullopt;
+  return n;
 }
 
 bool word_start(char32_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
@@ -97,17 +62,20 @@ base::EngineError frozen_definition(std::string_view shown) {
 }  // namespace volatile_detail
 
 bool is_volatile_keyword(std::string_view name) {
-  return volatile_detail::listed(volatile_detail::kKeywordNames, name);
+  const auto n = base::sql_volatile_name_find(name);
+  return n && n->keyword_form;
 }
 bool is_volatile_call_name(std::string_view name) {
-  return volatile_detail::listed(volatile_detail::kRefusedCallNames, name);
+  const auto n = base::sql_volatile_name_find(name);
+  return n && (base::sql_volatile_resolved_to_literal(n->kind) || n->kind == base::SqlVolatileClass::ClockTimestamp);
 }
 bool is_sequence_function(std::string_view name) {
-  return volatile_detail::listed(volatile_detail::kSequenceNames, name);
+  const auto n = base::sql_volatile_name_find(name);
+  return n && (n->kind == base::SqlVolatileClass::Sequence || n->kind == base::SqlVolatileClass::SequenceReplay);
 }
 
 base::EngineError refuse_volatile_call(std::string_view name) {
-  if (sql_ascii_iequals(name, "clock_timestamp")) {
+  if (base::ascii_iequals(name, "clock_timestamp")) {
     return SqlParser::syntax_error(
         "`CLOCK_TIMESTAMP()` is not supported in this release: it is defined to read the clock at *each call*, and "
         "this engine resolves a non-deterministic function once per statement so that two reads in one statement — "
@@ -121,7 +89,7 @@ base::EngineError refuse_volatile_call(std::string_view name) {
       "statement reached the parser unresolved, which is what happens when it is routed across shards: evaluating "
       "it now would let each shard read its own clock or entropy and disagree with no error on any of them. Send it "
       "to a single shard, or supply the value from the client (`INSERT ... VALUES (?, ?)`), where it is bound once",
-      sql_ascii_upper(name)));
+      base::ascii_upper(name)));
 }
 
 base::EngineError refuse_sequence_call(std::string_view name) {
@@ -130,7 +98,7 @@ base::EngineError refuse_sequence_call(std::string_view name) {
       "that a replica replays the value rather than drawing its own. It reached the parser unresolved, which "
       "happens on a sharded cluster, inside a view or routine body, and for LASTVAL (use CURRVAL('name')). Send the "
       "statement to a single shard, or supply the value from the client",
-      sql_ascii_upper(name)));
+      base::ascii_upper(name)));
 }
 
 std::string sql_volatile_timestamp_text(std::int64_t micros) { return sql_timestamp_to_string(micros, false); }
@@ -201,30 +169,26 @@ base::Result<std::optional<std::string>> sql_find_volatile_calls(std::string_vie
       while (k < s.size() && word_char(s[k])) ++k;
       std::string word;
       for (std::size_t j = i; j < k; ++j) word += static_cast<char>(s[j]);
-      const std::string lower = sql_ascii_lower(word);
+      const std::string lower = base::ascii_lower(word);
       std::size_t after = k;
       while (after < s.size() && sql_is_white_space(s[after])) ++after;
-      const VolatileName* found = nullptr;
+      std::optional<base::SqlVolatileName> found;
       std::size_t end = k;
       if (after < s.size() && s[after] == '(') {
         std::size_t close = after + 1;
         while (close < s.size() && sql_is_white_space(s[close])) ++close;
         if (close < s.size() && s[close] == ')') {
-          for (const auto& n : kNames) {
-            if (n.call_form && n.name == lower) found = &n;
-          }
+          found = resolvable(lower);
           end = close + 1;
         }
-      } else {
-        for (const auto& n : kNames) {
-          if (n.keyword_form && n.name == lower) found = &n;
-        }
+      } else if (auto n = resolvable(lower); n && n->keyword_form) {
+        found = n;
       }
-      if (found != nullptr && previous != "default") {
+      if (found && previous != "default") {
         if (ctx.freezes()) {
-          return base::fail(frozen_definition(sql_ascii_upper(word) + (found->call_form && end != k ? "()" : "")));
+          return base::fail(frozen_definition(base::ascii_upper(word) + (end != k ? "()" : "")));
         }
-        auto literal = volatile_literal(found->kind, clock);
+        auto literal = volatile_literal(static_cast<VolatileKind>(found->kind), clock);
         if (!literal) return base::fail(literal.error());
         out += *literal;
         changed = true;

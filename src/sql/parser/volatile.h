@@ -14,6 +14,8 @@
 
 namespace quorvyn::sql {
 
+// The kinds of literal the rewrite produces, in the order of the shared
+// volatile-name classes they come from.
 enum class VolatileKind : std::uint8_t { Timestamp, Date, Time, RandomNumber, Uuid };
 
 // The instant shared by every time literal of one rewrite, read on first use.

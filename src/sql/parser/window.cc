@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii_text.h"
 #include "sql/parser/calls.h"
 #include "sql/parser/order_by.h"
 
@@ -150,7 +151,7 @@ std::optional<WindowFunc> ranking_function_at(const SqlParser& p) {
   const SqlToken* t = p.peek();
   if (t == nullptr || t->kind != SqlToken::Kind::Word || t->quoted) return std::nullopt;
   if (p.peek(1) == nullptr || !p.peek(1)->is_sym('(')) return std::nullopt;
-  const std::string upper = sql_ascii_upper(t->text);
+  const std::string upper = base::ascii_upper(t->text);
   if (upper == "ROW_NUMBER") return WindowFunc{WindowFunc::Kind::RowNumber, AggFunc::CountStar};
   if (upper == "RANK") return WindowFunc{WindowFunc::Kind::Rank, AggFunc::CountStar};
   if (upper == "DENSE_RANK") return WindowFunc{WindowFunc::Kind::DenseRank, AggFunc::CountStar};
@@ -161,7 +162,7 @@ std::optional<std::string> analytic_function_at(const SqlParser& p) {
   const SqlToken* t = p.peek();
   if (t == nullptr || t->kind != SqlToken::Kind::Word || t->quoted) return std::nullopt;
   if (p.peek(1) == nullptr || !p.peek(1)->is_sym('(')) return std::nullopt;
-  const std::string upper = sql_ascii_upper(t->text);
+  const std::string upper = base::ascii_upper(t->text);
   static constexpr std::string_view kNames[] = {"LAG",       "LEAD",       "NTILE",       "NTH_VALUE",
                                                 "CUME_DIST", "LAST_VALUE", "FIRST_VALUE", "PERCENT_RANK"};
   for (auto n : kNames) {

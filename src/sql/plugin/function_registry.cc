@@ -1,4 +1,5 @@
 #include "sql/plugin/function_registry.h"
+#include "base/ascii_text.h"
 
 #include <algorithm>
 #include <mutex>
@@ -20,19 +21,11 @@ Registry& registry() {
   return r;
 }
 
-std::string fold_ascii_lower(std::string_view name) {
-  std::string key(name);
-  for (char& c : key) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return key;
-}
-
 }  // namespace function_registry_detail
 
 std::optional<SqlPluginFunctionRef> sql_function_registry_lookup(std::string_view name) {
   auto& r = function_registry_detail::registry();
-  const std::string key = function_registry_detail::fold_ascii_lower(name);
+  const std::string key = base::ascii_lower(name);
   std::shared_lock guard(r.lock);
   if (!r.map) return std::nullopt;
   auto it = r.map->find(key);
@@ -56,7 +49,7 @@ std::vector<std::string> sql_function_registry_names() {
 
 void sql_function_registry_register(SqlPluginFunction fn) {
   auto& r = function_registry_detail::registry();
-  std::string key = function_registry_detail::fold_ascii_lower(fn.name);
+  std::string key = base::ascii_lower(fn.name);
   auto entry = std::make_shared<const SqlPluginFunction>(std::move(fn));
   std::unique_lock guard(r.lock);
   if (!r.map) r.map.emplace();

@@ -82,11 +82,6 @@ base::Result<std::vector<SqlStoredRow>> sql_table_scan_rows(storage::Storage& s,
   }
 }
 
-base::Result<std::vector<SqlStoredRow>> sql_table_scan_rows_mapped(storage::Storage& s, std::string_view database,
-                                                                   std::string_view table) {
-  return sql_table_scan_rows(s, database, table);
-}
-
 std::vector<WriteIntent> sql_write_batch_build(std::vector<WriteIntent> writes) {
   std::vector<WriteIntent> out;
   out.reserve(writes.size());

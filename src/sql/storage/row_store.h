@@ -37,8 +37,6 @@ base::Result<std::vector<storage::StorageKey>> sql_storage_scan_rows(storage::St
 // page, a memory charge after it.
 base::Result<std::vector<SqlStoredRow>> sql_table_scan_rows(storage::Storage& s, std::string_view database,
                                                             std::string_view table);
-base::Result<std::vector<SqlStoredRow>> sql_table_scan_rows_mapped(storage::Storage& s, std::string_view database,
-                                                                   std::string_view table);
 
 // One intent per key: at the position of the key's first intent, with the content of its last.
 std::vector<WriteIntent> sql_write_batch_build(std::vector<WriteIntent> writes);

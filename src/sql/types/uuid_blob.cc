@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii_text.h"
 #include "sql/types/text_util.h"
 
 namespace quorvyn::sql {
@@ -15,17 +16,6 @@ int hex_value(char c) {
 }
 
 }  // namespace uuid_blob_detail
-
-std::string sql_bytes_to_lower_hex(const std::uint8_t* data, std::size_t size) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(size * 2);
-  for (std::size_t i = 0; i < size; ++i) {
-    out += kDigits[data[i] >> 4];
-    out += kDigits[data[i] & 0x0F];
-  }
-  return out;
-}
 
 base::Result<SqlUuid> sql_uuid_parse(std::string_view input) {
   using uuid_blob_detail::hex_value;
@@ -70,10 +60,10 @@ base::Result<SqlUuid> sql_uuid_parse(std::string_view input) {
 }
 
 std::string sql_uuid_to_string(const SqlUuid& u) {
-  const std::uint8_t* d = u.data();
-  return sql_bytes_to_lower_hex(d, 4) + "-" + sql_bytes_to_lower_hex(d + 4, 2) + "-" +
-         sql_bytes_to_lower_hex(d + 6, 2) + "-" + sql_bytes_to_lower_hex(d + 8, 2) + "-" +
-         sql_bytes_to_lower_hex(d + 10, 6);
+  const std::string_view bytes(reinterpret_cast<const char*>(u.data()), u.size());
+  return base::hex_lower(bytes.substr(0, 4)) + "-" + base::hex_lower(bytes.substr(4, 2)) + "-" +
+         base::hex_lower(bytes.substr(6, 2)) + "-" + base::hex_lower(bytes.substr(8, 2)) + "-" +
+         base::hex_lower(bytes.substr(10, 6));
 }
 
 base::Result<SqlBytes> sql_blob_parse(std::string_view input) {
@@ -97,6 +87,8 @@ base::Result<SqlBytes> sql_blob_parse(std::string_view input) {
   return out;
 }
 
-std::string sql_blob_to_hex(const SqlBytes& bytes) { return "0x" + sql_bytes_to_lower_hex(bytes.data(), bytes.size()); }
+std::string sql_blob_to_hex(const SqlBytes& bytes) {
+  return "0x" + base::hex_lower(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
 
 }  // namespace quorvyn::sql

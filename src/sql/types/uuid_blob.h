@@ -19,6 +19,4 @@ base::Result<SqlBytes> sql_blob_parse(std::string_view text);
 // "0x" and two lower-case hex digits per byte ("0x" for an empty blob).
 std::string sql_blob_to_hex(const SqlBytes& bytes);
 
-std::string sql_bytes_to_lower_hex(const std::uint8_t* data, std::size_t size);
-
 }  // namespace quorvyn::sql

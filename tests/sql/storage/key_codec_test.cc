@@ -189,7 +189,9 @@ TEST(SqlKeyCodecTest, V2ByteOrderEqualsValueOrder) {
       ASSERT_EQ(byte_order == 0, value_order == 0) << sql_value_display(a) << " vs " << sql_value_display(b);
       ASSERT_EQ(byte_order < 0, value_order < 0) << sql_value_display(a) << " vs " << sql_value_display(b);
       // Keys are self-delimiting: a suffix never changes the order of different values.
-      if (byte_order != 0) ASSERT_EQ((ea + '\0' + "zz") <=> (eb + '\0'), byte_order);
+      if (byte_order != 0) {
+        ASSERT_EQ((ea + '\0' + "zz") <=> (eb + '\0'), byte_order);
+      }
     } else {
       ASSERT_EQ(byte_order < 0, rank(ka) < rank(kb));
     }

@@ -1,4 +1,5 @@
 #include "sql/parser/statement/select_into.h"
+#include "base/ascii_text.h"
 
 #include <fmt/format.h>
 
@@ -26,8 +27,8 @@ base::Result<std::optional<std::string>> sql_extract_select_into(SqlParser& p) {
       return base::fail(SqlParser::syntax_error(
           fmt::format("SELECT ... INTO names the new table, got {}", sql_token_opt_debug(name))));
     }
-    if (sql_ascii_iequals(name->text, "temp") || sql_ascii_iequals(name->text, "temporary") ||
-        sql_ascii_iequals(name->text, "unlogged")) {
+    if (base::ascii_iequals(name->text, "temp") || base::ascii_iequals(name->text, "temporary") ||
+        base::ascii_iequals(name->text, "unlogged")) {
       return base::fail(SqlParser::syntax_error(
           "SELECT ... INTO TEMPORARY needs a connection with a session (a native connection), which keeps the "
           "temporary table; UNLOGGED is not supported"));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "base/ascii_text.h"
 #include "select_test_util.h"
 #include "sql/parser/statement/select/select_rules.h"
 
@@ -92,7 +93,7 @@ TEST(SetQueries, GuardRefusesASetOperatorAtASingleQueryPosition) {
                           "this position reads a single query (a subquery is evaluated once into a value set, a view "
                           "body is stored as one SELECT, an INSERT source is materialized once). Write the set query "
                           "as the whole statement, or combine the branches in the caller",
-                          sql_ascii_upper(word)));
+                          base::ascii_upper(word)));
     EXPECT_EQ(p.cursor(), 0U);
   }
   EXPECT_TRUE(sql_refuse_set_operation_here(select_testing::parser_for(")")));

@@ -59,7 +59,9 @@ TEST(WithQueries, ReadEveryBodyKind) {
   };
   for (const auto& c : cases) {
     auto w = parsed_as<With>(c.sql);
-    if (w) EXPECT_EQ(sql_statement_kind_name(*w->body), c.body) << c.sql;
+    if (w) {
+      EXPECT_EQ(sql_statement_kind_name(*w->body), c.body) << c.sql;
+    }
   }
   // SELECT ... INTO is only looked for at the start of a statement.
   EXPECT_NE(statement_kind_or_error("WITH a AS (SELECT x FROM t) SELECT x INTO b FROM a"), "With");

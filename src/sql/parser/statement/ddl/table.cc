@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii_text.h"
 #include "sql/parser/expr.h"
 #include "sql/parser/value_types.h"
 
@@ -438,7 +439,7 @@ base::Result<SqlValue> sql_parse_column_default(SqlParser& p, std::string_view c
           "`DEFAULT {}` is not supported for column `{}`: a default that reads the clock is evaluated again when the "
           "statement is replayed for replication or point-in-time recovery, so the replica would hold a different "
           "instant than the primary. Supply the value in the INSERT instead",
-          sql_ascii_upper(clock), column)));
+          base::ascii_upper(clock), column)));
     }
   }
   if (p.at_value_start()) return parse_value(p);

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii_text.h"
 #include "sql/types/sql_value.h"
 
 namespace quorvyn::sql {
@@ -97,7 +98,7 @@ base::Result<TableSample> sql_parse_tablesample(SqlParser& p) {
   if (!p.peek_keyword("bernoulli") && !p.peek_keyword("system")) {
     return base::fail(refuse(fmt::format("TABLESAMPLE takes BERNOULLI or SYSTEM, got {}", p.next_debug())));
   }
-  sample.method = sql_ascii_upper(p.peek()->text);
+  sample.method = base::ascii_upper(p.peek()->text);
   p.advance();
   if (auto st = p.expect_symbol('('); !st) return base::fail(st.error());
   const SqlToken* t = p.peek();

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii_text.h"
 #include "sql/parser/calls.h"
 #include "sql/parser/expr.h"
 
@@ -35,7 +36,7 @@ GroupingSets rollup_sets(const std::vector<std::string>& cols) {
 base::Result<Aggregate> aggregate_by_alias(const SqlToken& word, const Projection& projection) {
   if (const auto* items = std::get_if<Projection::Items>(&projection.kind)) {
     for (const auto& it : items->items) {
-      if (!it.alias || !sql_ascii_iequals(*it.alias, word.text)) continue;
+      if (!it.alias || !base::ascii_iequals(*it.alias, word.text)) continue;
       if (const auto* agg = std::get_if<Aggregate>(&it.item.item)) return Aggregate(*agg);
       return base::fail(refuse(fmt::format(
           "HAVING `{0}` is not supported: `{0}` names a non-aggregate item in the SELECT list, and HAVING compares one "

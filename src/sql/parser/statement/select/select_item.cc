@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii_text.h"
 #include "sql/ast/render.h"
 #include "sql/parser/calls.h"
 #include "sql/parser/expr.h"
@@ -115,7 +116,7 @@ base::Status sql_check_output_names(const std::vector<Projected>& items) {
   std::vector<std::string> seen;
   for (const auto& it : items) {
     const std::string name = sql_projected_output_name(it);
-    std::string folded = sql_ascii_lower(name);
+    std::string folded = base::ascii_lower(name);
     for (const auto& s : seen) {
       if (s == folded) {
         return base::fail(select_item_detail::refuse(

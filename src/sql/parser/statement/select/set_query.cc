@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii_text.h"
 #include "sql/parser/statement/select/select.h"
 
 namespace quorvyn::sql {
@@ -104,7 +105,7 @@ base::Status sql_refuse_set_operation_here(const SqlParser& p) {
       "{} cannot be written here: a set operation combines two whole results, and this position reads a single "
       "query (a subquery is evaluated once into a value set, a view body is stored as one SELECT, an INSERT source is "
       "materialized once). Write the set query as the whole statement, or combine the branches in the caller",
-      sql_ascii_upper(p.peek()->text))));
+      base::ascii_upper(p.peek()->text))));
 }
 
 }  // namespace quorvyn::sql
