@@ -49,6 +49,23 @@ TEST(DispatchTest, UnknownCommands) {
   }
 }
 
+TEST(DispatchTest, ArgumentsThatAreNotUnicodeRunNothing) {
+  const Args cases[] = {{"config", "print-default", "\xff"},
+                        {"--version", "\xc3"},
+                        {"\xe2\x82", "--help"},
+                        {"config", "print-default", "\xc0\xaf"},           // overlong "/"
+                        {"config", "print-default", "\xed\xa0\x80"},       // a surrogate
+                        {"config", "print-default", "\xf4\x90\x80\x80"}};  // past U+10FFFF
+  for (const auto& args : cases) {
+    auto r = run(args);
+    EXPECT_EQ(r.status, 1) << args.size();
+    EXPECT_TRUE(r.out.empty()) << r.out.substr(0, 40);
+    EXPECT_EQ(r.err.rfind("error: argument ", 0), 0u) << r.err;
+  }
+  EXPECT_EQ(run({"config", "print-default", "\xff"}).err, "error: argument 3 is not valid Unicode\n");
+  EXPECT_EQ(run({"config", "print-default", "caf\xc3\xa9 \xf0\x9f\x98\x80"}).status, 0);
+}
+
 TEST(DispatchTest, HelpTextShape) {
   std::string help = kHelpText;
   EXPECT_EQ(help.rfind("quorvyn \xE2\x80\x94 QuorvynDB CLI\n", 0), 0u);

@@ -22,6 +22,11 @@ check "unknown command: text" "error: unknown command" "$(printf '%s\n' "$err" |
 err=$("$bin" graph list 2>&1 >/dev/null); check "unavailable: status" 1 $?
 check "unavailable: text" 'error: `graph` is not available in this build yet' "$err"
 
+# An argument that is not Unicode text: nothing runs, non-zero status.
+out=$("$bin" config print-default $'\xff' 2>"$work/err"); check "non-Unicode argument: status" 1 $?
+check "non-Unicode argument: no output" "" "$out"
+check "non-Unicode argument: text" "error: argument 3 is not valid Unicode" "$(cat "$work/err")"
+
 # config print-default: the redacted built-in configuration.
 "$bin" config print-default extra words >"$work/default.toml"; check "print-default: status" 0 $?
 check "print-default: first lines" "sync = []|cache_refresh = []|redaction = []||[server]" \

@@ -412,7 +412,9 @@ void fault_partition_lengths_unchecked(const fs::path& dir) {
   auto e = dopen(o);
   auto v = e->get_entry(dk("k3"));
   EXPECT_LE(watch.largest.load(), std::size_t{1} << 20) << "a length from the file was allocated unchecked";
-  if (v) EXPECT_TRUE(*v);
+  if (v) {
+    EXPECT_TRUE(*v);
+  }
 }
 
 void fault_refresh_drops_reads(const fs::path&) {

@@ -297,8 +297,8 @@ TEST_F(MvccStoreTest, ConcurrentTransfersKeepTheTotal) {
             failed = true;
             return;
           }
-          txn->put(account(from), value_of(std::to_string(std::stol((*a)->payload) - amount)));
-          txn->put(account(to), value_of(std::to_string(std::stol((*b)->payload) + amount)));
+          ASSERT_TRUE(txn->put(account(from), value_of(std::to_string(std::stol((*a)->payload) - amount))));
+          ASSERT_TRUE(txn->put(account(to), value_of(std::to_string(std::stol((*b)->payload) + amount))));
           if (n % 10 == 0 && sum_in(*txn) != kAccounts * kInitial) failed = true;
           auto result = storage_mvcc_commit(std::move(txn));
           if (result) break;

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "base/unicode_text.h"
 #include "cli/app/build_info.h"
 #include "cli/app/help_text.h"
 #include "cli/commands/commands.h"
@@ -26,6 +27,19 @@ Args tail_from(const Args& args, std::size_t first) {
 
 bool any_equals(const Args& args, std::string_view a, std::string_view b) {
   return std::any_of(args.begin(), args.end(), [&](const std::string& s) { return s == a || s == b; });
+}
+
+// Strict UTF-8: the step decoder lets overlong forms, surrogates and code
+// points past U+10FFFF through, which are not Unicode text either.
+bool is_unicode_text(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    std::size_t len = 0;
+    const char32_t c = base::utf8_decode_at(s, i, len);
+    const char32_t least = len == 2 ? 0x80 : len == 3 ? 0x800 : len == 4 ? 0x10000 : 0;
+    if (c == base::kMalformedCodePoint || c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+    i += len;
+  }
+  return true;
 }
 
 // Handlers of the shape "sub-word" receive the second word and everything after it.
@@ -88,6 +102,14 @@ CommandResult not_available(std::string_view command) {
 }
 
 int main_dispatch(const Args& args, Io& io) {
+  // Every command word and option is ASCII, so an argument that is not text
+  // cannot be meant; nothing runs rather than a guess at its meaning.
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (!is_unicode_text(args[i])) {
+      io.err << "error: argument " << i + 1 << " is not valid Unicode\n";
+      return 1;
+    }
+  }
   if (args.empty()) {
     io.out << kHelpText << '\n';
     return 0;

@@ -4,6 +4,7 @@
 #include <shared_mutex>
 #include <utility>
 
+#include "base/ascii_text.h"
 #include "sql/parser/parser.h"
 
 namespace quorvyn::sql {
@@ -48,7 +49,7 @@ base::Result<std::shared_ptr<ForeignRowSource>> sql_foreign_source_required() {
 }
 
 bool sql_is_foreign_table_name(std::string_view name) {
-  const std::string lower = sql_ascii_lower(name);
+  const std::string lower = base::ascii_lower(name);
   const std::string_view l = lower;
   if (l.starts_with("doc__") || l.starts_with("vec__")) return l.size() > 5;
   if (l.starts_with("graph__") || l.starts_with("cache__")) return l.size() > 7;

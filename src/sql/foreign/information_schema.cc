@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 #include <re2/re2.h>
 
+#include "base/ascii_text.h"
 #include "sql/ast/walk.h"
 #include "sql/catalog/catalog_store.h"
 #include "sql/catalog/temp_tables.h"
@@ -31,7 +32,7 @@ std::vector<std::string> foreign_names(std::string_view text) {
   bool quoted = false;
   auto end_run = [&] {
     if (!run.empty() && sql_is_foreign_table_name(run)) {
-      std::string lower = sql_ascii_lower(run);
+      std::string lower = base::ascii_lower(run);
       if (std::find(out.begin(), out.end(), lower) == out.end()) out.push_back(std::move(lower));
     }
     run.clear();
@@ -59,7 +60,7 @@ std::vector<std::string> schema_names(std::string_view text) {
   std::vector<std::string> out;
   re2::StringPiece input(text.data(), text.size());
   std::string view;
-  while (RE2::FindAndConsume(&input, pattern, &view)) out.push_back(std::string(kPrefix) + sql_ascii_lower(view));
+  while (RE2::FindAndConsume(&input, pattern, &view)) out.push_back(std::string(kPrefix) + base::ascii_lower(view));
   std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());
   return out;
@@ -116,12 +117,12 @@ std::optional<std::string> written_table(const SqlStatement& st) {
 }
 
 base::Status refuse_writes(std::string_view text, const std::vector<std::string>& names) {
-  const std::string lowered = sql_ascii_lower(text);
+  const std::string lowered = base::ascii_lower(text);
   const auto lowered_words = words(lowered);
   const std::string first = lowered_words.empty() ? std::string() : lowered_words.front();
   std::optional<std::string> target;
   if (auto parsed = sql_parse_statement_plain(text)) {
-    if (auto t = written_table(*parsed)) target = sql_ascii_lower(*t);
+    if (auto t = written_table(*parsed)) target = base::ascii_lower(*t);
   }
   for (const auto& name : names) {
     if (text_writes(first, lowered, lowered_words, name) || target == name) {

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "base/ascii_text.h"
 #include "base/json/json_text.h"
 #include "sql/parser/parser.h"
 #include "sql/types/json_doc.h"
@@ -112,7 +113,7 @@ base::Result<SqlJsonTable> sql_temp_table_from_json_rows(std::string_view databa
   out.schema.columns.reserve(keys.size());
   for (const auto& k : keys) {
     ColumnSchema c;
-    c.name = sql_ascii_lower(k);
+    c.name = base::ascii_lower(k);
     c.sql_type = infer(input.rows, k);
     c.nullable = true;
     out.schema.columns.push_back(std::move(c));

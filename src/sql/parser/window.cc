@@ -52,7 +52,7 @@ base::Result<WindowSpec> parse_window_spec(SqlParser& p) {
   if (auto st = p.expect_keyword("over"); !st) return base::fail(st.error());
   if (!p.peek_symbol('(')) {
     return base::fail(SqlParser::syntax_error(
-        "OVER must be followed by a window definition in parentheses, e.g. OVER () or OVER (PARTITION BY dept "
+        "OVER must be followed by a window specification in parentheses, e.g. OVER () or OVER (PARTITION BY dept "
         "ORDER BY salary DESC); named windows (OVER w / WINDOW clause) are not supported"));
   }
   p.advance();

@@ -294,7 +294,7 @@ TEST(JsonRecord, OptionsRecordWithEnumerationsAndOptionals) {
               "line 1 column 17");
   expect_both(R"({"txn":5})", kOptions, "invalid type: integer `5`, expected a string", "line 1 column 8");
   expect_both(R"({"llm":{}})", kOptions, "missing field `redact_sensitive`", "line 1 column 9");
-  expect_both(R"({"llm":[]})", kOptions, "invalid length 0, expected struct LlmOptions with 3 elements",
+  expect_both(R"({"llm":[]})", kOptions, "invalid length 1, expected struct LlmOptions with 3 elements",
               "line 1 column 9");
   EXPECT_EQ(text_error(R"(["native","eventual",1,null,null,6])", kOptions), "trailing characters at line 1 column 34");
 }

@@ -231,7 +231,7 @@ TEST(Windows, DefinitionsFramesAndRefusals) {
   EXPECT_EQ(spec("OVER (ORDER BY a ROWS 2 PRECEDING)"), "partition= order=1 frame=1:2:2");
   EXPECT_EQ(spec("OVER (ROWS BETWEEN 1 PRECEDING AND 1 FOLLOWING)"), "partition= order=0 frame=1:1:3");
   const std::string over_msg =
-      "syntax error: OVER must be followed by a window definition in parentheses, e.g. OVER () or OVER (PARTITION "
+      "syntax error: OVER must be followed by a window specification in parentheses, e.g. OVER () or OVER (PARTITION "
       "BY dept ORDER BY salary DESC); named windows (OVER w / WINDOW clause) are not supported";
   EXPECT_EQ(spec("OVER w"), over_msg);
   EXPECT_EQ(spec("OVER"), over_msg);
